@@ -1,0 +1,144 @@
+#include "ramp.h"
+
+#include <cfloat>
+#include <limits>
+
+// The rectangle and ellipse samples are defined by IEEE double arithmetic
+// with every operation rounded on its own, and the rounding shows in the
+// output (the 10x10 ellipse has 50 at row 1, column 3, where exact
+// arithmetic gives 51). A platform that carries doubles in a wider format
+// would give other images. Contraction into fused multiply-adds is switched
+// off by the build (-ffp-contract=off) for the same reason.
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double precision");
+static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
+
+// (pos * maxval) / (size - 1), dropping the fraction. The product is formed
+// in 64 bits: in 32 it wraps once (size - 1) * maxval reaches 2^32, which a
+// 16-bit ramp does past 65537 samples.
+static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
+    uint64_t divisor = size > 1 ? size - 1 : 1;
+    return (gray)((uint64_t)pos * maxval / divisor);
+}
+
+// How far pos lies from center, relative to center: 0 at the centre, 1 at
+// the first line. A half-size of 0 means an image one line across, whose
+// only line is the centre, so its distance is 0 (the ratio itself would be
+// 0/0). The difference is taken in 64 bits so that it cannot overflow
+// however large the image.
+static inline double relativeDistance(uint32_t center, uint32_t pos) {
+    if (center == 0)
+        return 0.0;
+    int64_t difference = (int64_t)center - (int64_t)pos;
+    if (difference < 0)
+        difference = -difference;
+    return (double)difference / (double)center;
+}
+
+// maxval less the mean of the two relative distances times maxval. Every
+// result lies in [0, maxval] (y and x are at most 1), so the conversion
+// through int32 truncates toward zero exactly and vectorises.
+static inline gray rectangleLevel(double y, double x, double maxval) {
+    double t = (y + x) * 0.5;
+    return (gray)(int32_t)(maxval - t * maxval);
+}
+
+// maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1.
+// Written "1 < v ? 1 : v" so that the compiler can use a vector minimum
+// with the same meaning.
+static inline gray ellipseLevel(double yy, double xx, double maxval) {
+    double v = yy + xx;
+    v = 1.0 < v ? 1.0 : v;
+    return (gray)(int32_t)(maxval - v * maxval);
+}
+
+gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
+                uint32_t col) {
+    double maxval = request->maxval;
+    switch (request->kind) {
+    case RAMP_LEFT_RIGHT:
+        return linearLevel(col, request->maxval, request->width);
+    case RAMP_TOP_BOTTOM:
+        return linearLevel(row, request->maxval, request->height);
+    case RAMP_RECTANGLE:
+        return rectangleLevel(relativeDistance(halfHeight, row), relativeDistance(halfWidth, col),
+                              maxval);
+    case RAMP_ELLIPSE: {
+        double y = relativeDistance(halfHeight, row);
+        double x = relativeDistance(halfWidth, col);
+        return ellipseLevel(y * y, x * x, maxval);
+    }
+    }
+    pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)request->kind);
+}
+
+void rampBeginRows(const RampRequest* request, RampRows* rows) {
+    rows->request = *request;
+    rows->halfWidth = request->width >> 1;
+    rows->halfHeight = request->height >> 1;
+    rows->columnTerm = nullptr;
+    if (request->kind != RAMP_RECTANGLE && request->kind != RAMP_ELLIPSE)
+        return;
+    rows->columnTerm = (double*)pm_allocrow(request->width, sizeof(double));
+    for (uint32_t col = 0; col < request->width; ++col) {
+        double x = relativeDistance(rows->halfWidth, col);
+        rows->columnTerm[col] = request->kind == RAMP_ELLIPSE ? x * x : x;
+    }
+}
+
+// One row, written once and inlined into one function per code path, where
+// the compiler vectorises it for that path's instructions. Each sample goes
+// through the same operations on the same operands as in rampSample, so the
+// paths agree with it bit for bit.
+static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, uint32_t row,
+                                                          gray* __restrict samples) {
+    const RampRequest* request = &rows->request;
+    uint32_t width = request->width;
+    double maxval = request->maxval;
+    const double* __restrict columnTerm = rows->columnTerm;
+    switch (request->kind) {
+    case RAMP_LEFT_RIGHT:
+        for (uint32_t col = 0; col < width; ++col)
+            samples[col] = linearLevel(col, request->maxval, width);
+        return;
+    case RAMP_TOP_BOTTOM: {
+        gray level = linearLevel(row, request->maxval, request->height);
+        for (uint32_t col = 0; col < width; ++col)
+            samples[col] = level;
+        return;
+    }
+    case RAMP_RECTANGLE: {
+        double y = relativeDistance(rows->halfHeight, row);
+        for (uint32_t col = 0; col < width; ++col)
+            samples[col] = rectangleLevel(y, columnTerm[col], maxval);
+        return;
+    }
+    case RAMP_ELLIPSE: {
+        double y = relativeDistance(rows->halfHeight, row);
+        double yy = y * y;
+        for (uint32_t col = 0; col < width; ++col)
+            samples[col] = ellipseLevel(yy, columnTerm[col], maxval);
+        return;
+    }
+    }
+}
+
+static void fillRowBaseline(const RampRows* rows, uint32_t row, gray* samples) {
+    fillRow(rows, row, samples);
+}
+
+__attribute__((target("avx2"))) static void fillRowAvx2(const RampRows* rows, uint32_t row,
+                                                        gray* samples) {
+    fillRow(rows, row, samples);
+}
+
+void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path) {
+    if (path == PATH_AVX2)
+        fillRowAvx2(rows, row, samples);
+    else
+        fillRowBaseline(rows, row, samples);
+}
+
+void rampEndRows(RampRows* rows) {
+    pm_freerow(rows->columnTerm);
+    rows->columnTerm = nullptr;
+}

@@ -1,0 +1,140 @@
+#include "ramp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The whole image through rampSample, rows separated by " / ".
+std::string image(RampKind kind, uint32_t width, uint32_t height, uint32_t maxval) {
+    RampRequest request = {kind, width, height, maxval};
+    std::string text;
+    for (uint32_t row = 0; row < height; ++row) {
+        if (row)
+            text += " / ";
+        for (uint32_t col = 0; col < width; ++col) {
+            if (col)
+                text += ' ';
+            text += std::to_string(rampSample(&request, width >> 1, height >> 1, row, col));
+        }
+    }
+    return text;
+}
+
+struct ImageCase {
+    RampKind kind;
+    uint32_t width, height, maxval;
+    const char* expected;
+};
+
+const ImageCase IMAGES[] = {
+    {RAMP_LEFT_RIGHT, 5, 1, 255, "0 63 127 191 255"},
+    {RAMP_LEFT_RIGHT, 3, 1, 1, "0 0 1"},
+    {RAMP_LEFT_RIGHT, 1, 2, 255, "0 / 0"},
+    {RAMP_TOP_BOTTOM, 3, 5, 255, "0 0 0 / 63 63 63 / 127 127 127 / 191 191 191 / 255 255 255"},
+    {RAMP_TOP_BOTTOM, 2, 1, 255, "0 0"},
+    {RAMP_RECTANGLE, 5, 5, 255,
+     "0 63 127 63 0 / 63 127 191 127 63 / 127 191 255 191 127 / 63 127 191 127 63 / "
+     "0 63 127 63 0"},
+    {RAMP_ELLIPSE, 5, 5, 255,
+     "0 0 0 0 0 / 0 127 191 127 0 / 0 191 255 191 0 / 0 127 191 127 0 / 0 0 0 0 0"},
+    // Even sizes put the centre below and right of the middle.
+    {RAMP_RECTANGLE, 4, 4, 255,
+     "0 63 127 63 / 63 127 191 127 / 127 191 255 191 / 63 127 191 127"},
+    {RAMP_ELLIPSE, 7, 2, 1000, "0 0 0 0 0 0 0 / 0 555 888 1000 888 555 0"},
+    {RAMP_RECTANGLE, 2, 3, 65535, "0 32767 / 32767 65535 / 0 32767"},
+    // One line across: that axis's only line is the centre.
+    {RAMP_RECTANGLE, 1, 5, 255, "127 / 191 / 255 / 191 / 127"},
+    {RAMP_ELLIPSE, 5, 1, 255, "0 191 255 191 0"},
+    {RAMP_ELLIPSE, 1, 1, 255, "255"},
+    {RAMP_RECTANGLE, 1, 1, 7, "7"},
+};
+
+TEST(RampSample, SmallImages) {
+    for (const ImageCase& c : IMAGES) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.width << "x" << c.height
+                                        << ", maxval " << c.maxval);
+        EXPECT_EQ(image(c.kind, c.width, c.height, c.maxval), c.expected);
+    }
+}
+
+struct SampleCase {
+    RampKind kind;
+    uint32_t width, height, maxval, row, col;
+    gray expected;
+};
+
+const SampleCase SAMPLES[] = {
+    // Each operation rounded on its own: exact fractions would give 51 and
+    // 85, and a wider intermediate (or a fused multiply-add) 85 for the
+    // rectangle.
+    {RAMP_ELLIPSE, 10, 10, 255, 1, 3, 50},
+    {RAMP_RECTANGLE, 12, 4, 255, 1, 1, 84},
+    // Products past 2^32 stay exact.
+    {RAMP_LEFT_RIGHT, 70001, 1, 65535, 0, 70000, 65535},
+    {RAMP_LEFT_RIGHT, 70001, 1, 65535, 0, 35000, 32767},
+    {RAMP_TOP_BOTTOM, 1, 4000000000u, 65535, 3999999999u, 0, 65535},
+    {RAMP_TOP_BOTTOM, 1, 4000000000u, 65535, 2000000000u, 0, 32767},
+    // Distances beyond 2^31 do not overflow.
+    {RAMP_RECTANGLE, 4294967295u, 1, 65535, 0, 0, 32767},
+    {RAMP_ELLIPSE, 4294967295u, 1, 65535, 0, 4294967294u, 0},
+};
+
+TEST(RampSample, SingleSamples) {
+    for (const SampleCase& c : SAMPLES) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.width << "x" << c.height
+                                        << ", row " << c.row << ", col " << c.col);
+        RampRequest request = {c.kind, c.width, c.height, c.maxval};
+        EXPECT_EQ(rampSample(&request, c.width >> 1, c.height >> 1, c.row, c.col), c.expected);
+    }
+}
+
+// Every row of the fast fill, on every path this processor has, against
+// rampSample sample by sample.
+void expectFastRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    std::vector<gray> samples(request.width);
+    for (CpuPath path : ALL_PATHS) {
+        if (!pm_pathavailable(path))
+            continue;
+        for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
+            std::fill(samples.begin(), samples.end(), 0xdeadbeef);
+            rampFillRow(&rows, row, samples.data(), path);
+            for (uint32_t col = 0; col < request.width; ++col) {
+                gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, col);
+                if (samples[col] != expected) {
+                    ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
+                                  << request.width << "x" << request.height << ", maxval "
+                                  << request.maxval << ": row " << row << ", col " << col
+                                  << " is " << samples[col] << ", not " << expected;
+                    rampEndRows(&rows);
+                    return;
+                }
+            }
+        }
+    }
+    rampEndRows(&rows);
+}
+
+TEST(FastRows, MatchRampSampleOverManyShapes) {
+    const RampKind kinds[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
+    const uint32_t sizes[] = {1, 2, 3, 4, 5, 7, 10, 12, 33, 64, 255, 300, 301};
+    const uint32_t maxvals[] = {1, 255, 256, 1000, 65535};
+    for (RampKind kind : kinds)
+        for (uint32_t width : sizes)
+            for (uint32_t height : sizes)
+                for (uint32_t maxval : maxvals)
+                    expectFastRowsMatch({kind, width, height, maxval}, 0, height);
+}
+
+TEST(FastRows, MatchRampSampleOnAVeryWideImage) {
+    const RampKind kinds[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
+    for (RampKind kind : kinds) {
+        expectFastRowsMatch({kind, 1000003, 777, 65535}, 0, 3);
+        expectFastRowsMatch({kind, 1000003, 777, 255}, 385, 4);
+    }
+}
+
+}  // namespace

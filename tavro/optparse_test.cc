@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tavro.h"
+
+namespace {
+
+// A table like a program's: two flags and one unsigned option, with
+// "verbose" and "value" sharing a prefix.
+struct Parsed {
+    uint32_t verboseSpec = 99, quietSpec = 99, valueSpec = 99;
+    uint32_t value = 99;
+    std::vector<std::string> remaining;  // after the program name
+};
+
+Parsed parse(std::vector<std::string> args) {
+    Parsed parsed;
+    OptionSpec table[] = {
+        {0, "verbose", ARG_FLAG, nullptr, &parsed.verboseSpec, 0},
+        {0, "quiet", ARG_FLAG, nullptr, &parsed.quietSpec, 0},
+        {0, "value", ARG_UNSIGNED, &parsed.value, &parsed.valueSpec, 0},
+        {0, nullptr, ARG_END, nullptr, nullptr, 0},
+    };
+    std::vector<char*> argv = {const_cast<char*>("prog")};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int argc = (int)argv.size() - 1;
+    pgm_init(&argc, argv.data());
+    ParserSetup setup = {0, 0, table};
+    optParseOptions3(&argc, argv.data(), setup, sizeof setup, 0);
+    EXPECT_EQ(argv[(size_t)argc], nullptr);
+    for (int i = 1; i < argc; ++i)
+        parsed.remaining.push_back(argv[(size_t)i]);
+    return parsed;
+}
+
+struct Case {
+    std::vector<std::string> args;
+    uint32_t verbose, quiet, valueGiven, value;  // value 99: not written
+    std::vector<std::string> remaining;
+};
+
+const Case CASES[] = {
+    {{}, 0, 0, 0, 99, {}},
+    {{"a", "-quiet", "b"}, 0, 1, 0, 99, {"a", "b"}},
+    {{"--verbose", "-verbose", "x"}, 1, 0, 0, 99, {"x"}},
+    {{"-value", "7", "-value=8", "y"}, 0, 0, 1, 8, {"y"}},
+    {{"-va=0", "-ve", "-q"}, 1, 1, 1, 0, {}},
+    {{"-value", "4294967295"}, 0, 0, 1, 4294967295u, {}},
+    {{"-", "--", "-quiet", "--"}, 0, 0, 0, 99, {"-", "-quiet", "--"}},
+};
+
+TEST(OptParse, IndicatorsValuesAndRemainingArguments) {
+    for (const Case& c : CASES) {
+        Parsed parsed = parse(c.args);
+        EXPECT_EQ(parsed.verboseSpec, c.verbose);
+        EXPECT_EQ(parsed.quietSpec, c.quiet);
+        EXPECT_EQ(parsed.valueSpec, c.valueGiven);
+        EXPECT_EQ(parsed.value, c.value);
+        EXPECT_EQ(parsed.remaining, c.remaining);
+    }
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    const char* message;  // a regular expression for standard error
+};
+
+const Refusal REFUSALS[] = {
+    {{"-loud"}, "^prog: Unrecognized option '-loud'\n$"},
+    {{"-v"}, "^prog: Option '-v' is ambiguous\n$"},
+    {{"--="},
+     "^prog: Unrecognized option '--='\n$"},
+    {{"-quiet=yes"}, "^prog: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
+    {{"-value"}, "^prog: Option -value needs a value\n$"},
+    {{"-value", "-quiet"}, "You specified '-quiet'\n$"},
+    {{"-value", "12x"}, "You specified '12x'\n$"},
+    {{"-value", " 1"}, "You specified ' 1'\n$"},
+    {{"-value", "+1"}, "You specified '\\+1'\n$"},
+    {{"-value", "0x10"}, "You specified '0x10'\n$"},
+    {{"-value", "1e3"}, "You specified '1e3'\n$"},
+    {{"-value="}, "You specified ''\n$"},
+    {{"-value", "4294967296"}, "You specified '4294967296'\n$"},
+    {{"-value", "4294967551"}, "You specified '4294967551'\n$"},
+    {{"-value", "99999999999999999999999"}, "You specified '99999999999999999999999'\n$"},
+};
+
+TEST(OptParse, Refusals) {
+    for (const Refusal& refusal : REFUSALS) {
+        SCOPED_TRACE(refusal.args[0]);
+        EXPECT_EXIT(parse(refusal.args), testing::ExitedWithCode(1), refusal.message);
+    }
+}
+
+TEST(OptParse, ValueMessageNamesTheOption) {
+    EXPECT_EXIT(parse({"-val=abc"}), testing::ExitedWithCode(1),
+                "^prog: The value of -value must be an unsigned decimal number no larger than "
+                "4294967295.  You specified 'abc'\n$");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Writing PGM images.
+//
+// Binary form ("P5"): the header "P5", the width, the height and maxval,
+// each followed by one white-space character, then the rows top to bottom,
+// each sample one byte when maxval is below 256, otherwise two bytes, most
+// significant first.
+//
+// Plain form ("P2"): the same header with "P2", then the samples in decimal,
+// separated by white space; every row starts a new line, and no line is
+// longer than 70 characters.
+#include <cerrno>
+#include <cstring>
+
+#include "tavro.h"
+#include "tavro_internal.h"
+
+// Output is gathered in blocks this large before it reaches the stream, so
+// that an image of narrow rows costs one system call per block rather than
+// one per row; pipes carry the most with writes of 64 KiB and more.
+constexpr size_t BLOCK_BYTES = 256 * 1024;
+
+// The plain form's longest line.
+constexpr uint32_t PLAIN_LINE = 70;
+
+// The image being written. A program of the family writes one image.
+struct PgmImage {
+    FILE* file;            // its stream; null before the header
+    unsigned char* block;  // bytes waiting to be handed to the stream
+    size_t used;           // how many of them
+    CpuPath path;          // the row packer this processor runs best
+};
+static PgmImage image;
+
+bool pm_pathavailable(CpuPath path) {
+    switch (path) {
+    case PATH_BASELINE:
+        return true;
+    case PATH_AVX2:
+        return __builtin_cpu_supports("avx2");
+    }
+    return false;
+}
+
+CpuPath pm_bestpath() { return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE; }
+
+// The packers are written once and inlined into one function per path; the
+// compiler vectorises each for that path's instruction set.
+static inline __attribute__((always_inline)) void pack(const gray* __restrict in, size_t n,
+                                                       uint32_t maxval,
+                                                       unsigned char* __restrict out) {
+    if (maxval < 256) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = (unsigned char)in[i];
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            out[2 * i] = (unsigned char)(in[i] >> 8);
+            out[2 * i + 1] = (unsigned char)in[i];
+        }
+    }
+}
+
+static void packBaseline(const gray* in, size_t n, uint32_t maxval, unsigned char* out) {
+    pack(in, n, maxval, out);
+}
+
+__attribute__((target("avx2"))) static void packAvx2(const gray* in, size_t n, uint32_t maxval,
+                                                     unsigned char* out) {
+    pack(in, n, maxval, out);
+}
+
+void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path) {
+    if (path == PATH_AVX2)
+        packAvx2(row, n, maxval, out);
+    else
+        packBaseline(row, n, maxval, out);
+}
+
+void pgm_flushblock(FILE* file) {
+    if (file != image.file || image.used == 0)
+        return;
+    errno = 0;
+    if (fwrite(image.block, 1, image.used, file) != image.used)
+        pm_error("Cannot write %s: %s", pm_streamname(file), errno ? strerror(errno) : "write error");
+    image.used = 0;
+}
+
+// Makes room for at least bytes more in the block.
+static void reserve(size_t bytes) {
+    if (BLOCK_BYTES - image.used < bytes)
+        pgm_flushblock(image.file);
+}
+
+static void checkStream(FILE* file, const char* what) {
+    if (file == nullptr || file != image.file)
+        pm_error("INTERNAL ERROR - %s for a stream whose header was not written", what);
+}
+
+void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain) {
+    if (image.file != nullptr)
+        pm_error("INTERNAL ERROR - a second PGM image was begun");
+    if (maxval == 0 || maxval > PGM_OVERALLMAXVAL)
+        pm_error("INTERNAL ERROR - maxval %u is outside 1 to %u", maxval, PGM_OVERALLMAXVAL);
+    image.file = file;
+    image.block = (unsigned char*)pm_allocrow(BLOCK_BYTES, 1);
+    image.used = 0;
+    image.path = pm_bestpath();
+    int length = snprintf((char*)image.block, BLOCK_BYTES, "%s\n%u %u\n%u\n",
+                          forcePlain ? "P2" : "P5", cols, rows, maxval);
+    image.used = (size_t)length;
+}
+
+// The plain form: decimal samples, lines of at most PLAIN_LINE characters.
+static void writePlainRow(const gray* row, uint32_t cols) {
+    uint32_t lineLength = 0;
+    for (uint32_t col = 0; col < cols; ++col) {
+        char digits[12];
+        int length = snprintf(digits, sizeof digits, "%u", row[col]);
+        reserve((size_t)length + 2);
+        if (lineLength > 0 && lineLength + 1 + (uint32_t)length > PLAIN_LINE) {
+            image.block[image.used++] = '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            image.block[image.used++] = ' ';
+            ++lineLength;
+        }
+        memcpy(image.block + image.used, digits, (size_t)length);
+        image.used += (size_t)length;
+        lineLength += (uint32_t)length;
+    }
+    reserve(1);
+    image.block[image.used++] = '\n';
+}
+
+void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain) {
+    checkStream(file, "a PGM row written");
+    if (forcePlain) {
+        writePlainRow(row, cols);
+        return;
+    }
+    // A row longer than the block goes out in pieces.
+    size_t bytesPerSample = maxval < 256 ? 1 : 2;
+    size_t done = 0;
+    while (done < cols) {
+        size_t room = (BLOCK_BYTES - image.used) / bytesPerSample;
+        if (room == 0) {
+            pgm_flushblock(file);
+            continue;
+        }
+        size_t n = cols - done < room ? cols - done : room;
+        pgm_packrow(row + done, n, maxval, image.block + image.used, image.path);
+        image.used += n * bytesPerSample;
+        done += n;
+    }
+}

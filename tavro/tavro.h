@@ -1,0 +1,87 @@
+// tavro: the support library of the grayramp family of image programs.
+//
+// Every operation here either succeeds or reports through pm_error and ends
+// the process, so callers never test a result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One grayscale sample, 0 (black) to the image's maxval (white).
+typedef uint32_t gray;
+
+// The largest maxval a PGM image may announce.
+constexpr uint32_t PGM_OVERALLMAXVAL = 65535;
+
+// Kinds of option-table entries.
+constexpr uint32_t ARG_END = 0;       // the sentinel that ends a table
+constexpr uint32_t ARG_FLAG = 1;      // an option without a value
+constexpr uint32_t ARG_UNSIGNED = 4;  // an option with an unsigned 32-bit value
+
+// One entry of an option table. A table ends with an entry of kind ARG_END,
+// of which only the kind is read.
+struct OptionSpec {
+    char shortName;        // one-letter name, 0 for none (not matched yet)
+    const char* longName;  // the name written after "-" or "--"
+    uint32_t kind;         // ARG_FLAG or ARG_UNSIGNED, or ARG_END
+    void* destination;     // where an ARG_UNSIGNED value goes (a uint32_t); null for a flag
+    uint32_t* specified;   // set to 0 when the option is absent, to 1 when given
+    uint32_t flags;        // reserved, 0
+};
+
+// What optParseOptions3 is asked to parse; passed by value.
+struct ParserSetup {
+    unsigned char shortAllowed;  // reserved, 0: one-letter options are not matched
+    unsigned char allowNegNum;   // reserved, 0: "-5" is an option, so an unknown one
+    OptionSpec* optionTable;     // the table, ended by an ARG_END entry
+};
+
+// Remembers the program's name for messages. Takes no arguments out of the
+// list yet; *argcP and argv are passed so that family-wide options can be.
+void pgm_init(int* argcP, char** argv);
+
+// Parses the options of argv against setup's table, writes every entry's
+// indicator and every given value, and cuts argv down to the program name
+// followed by the remaining arguments in their order. Options are written
+// after one hyphen (or two); an unambiguous prefix of a name will do; a value
+// follows as the next argument or after "="; "--" ends the options and a lone
+// "-" is an ordinary argument. Anything else that looks like an option, a
+// value given to a flag, a missing value or a malformed number is reported
+// through pm_error.
+void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize,
+                      uint32_t flags);
+
+// Prints "PROGRAM: MESSAGE" and a newline on standard error and exits with
+// status 1. Nothing still buffered for standard output is written, so a run
+// that fails before its image is complete leaves standard output untouched
+// unless bytes had already gone out.
+[[noreturn]] void pm_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Returns room for cols elements of size bytes each, never null.
+void* pm_allocrow(uint32_t cols, size_t size);
+void pm_freerow(void* row);
+
+// The code paths of the hot loops. The baseline runs on any x86-64; a wider
+// one is taken at run time where the processor has it, and every path gives
+// the same bytes.
+enum CpuPath : uint32_t { PATH_BASELINE = 0, PATH_AVX2 = 1 };
+constexpr CpuPath ALL_PATHS[] = {PATH_BASELINE, PATH_AVX2};
+bool pm_pathavailable(CpuPath path);
+CpuPath pm_bestpath();
+
+// Converts n samples to the binary raster's bytes: one a sample when maxval
+// is below 256, otherwise two, most significant first.
+void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);
+
+// Writes the header of a PGM image: binary ("P5") unless forcePlain is set.
+// One image is written at a time; its rows follow through pgm_writepgmrow on
+// the same stream, and pm_close delivers the rest.
+void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain);
+
+// Appends one row of cols samples, each from 0 to maxval.
+void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
+
+// Delivers everything still buffered and closes the stream; any failure, now
+// or in an earlier write, is reported through pm_error.
+void pm_close(FILE* file);

@@ -1,0 +1,166 @@
+// grayramp as a user meets it: the command line, the image on standard
+// output, the messages on standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+namespace {
+
+const char* const NEED_RAMP = "You must specify one of -lr, -tb, -rectangle, or -ellipse";
+const char* const ONE_RAMP = "You may specify at most one of -lr, -tb, -rectangle, or -ellipse";
+const char* const NEED_TWO = "Need two arguments: width and height.";
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::string message;  // what follows "grayramp: "
+};
+
+// The first failing check wins, so several of these have more than one fault.
+const Refusal REFUSALS[] = {
+    {{}, NEED_RAMP},
+    {{"5", "5"}, NEED_RAMP},
+    {{"-maxval", "0"}, NEED_RAMP},
+    {{"-maxval", "0", "5", "5"}, NEED_RAMP},
+    {{"-lr", "-tb", "5", "5"}, ONE_RAMP},
+    {{"-rectangle", "-ellipse", "-maxval", "0"}, ONE_RAMP},
+    {{"-lr", "-maxval", "65536", "5", "5"},
+     "The value you specified for -maxval (65536) is too big.  Max allowed is 65535"},
+    {{"-tb", "-maxval", "70000"},
+     "The value you specified for -maxval (70000) is too big.  Max allowed is 65535"},
+    {{"-lr", "-maxval", "0", "5", "5"}, "You cannot specify 0 for -maxval"},
+    {{"-lr", "-maxval=0"}, "You cannot specify 0 for -maxval"},
+    {{"-lr"}, NEED_TWO},
+    {{"-ellipse", "5"}, NEED_TWO},
+    {{"-lr", "1", "2", "3"}, "Only two arguments allowed: width and height.  You specified 3"},
+    {{"-lr", "abc", "10"}, "width argument must be a positive number.  You specified 'abc'"},
+    {{"-lr", "0", "0"}, "width argument must be a positive number.  You specified '0'"},
+    {{"-lr", "--", "-5", "3"}, "width argument must be a positive number.  You specified '-5'"},
+    {{"-lr", "--", "-0", "3"}, "width argument must be a positive number.  You specified '-0'"},
+    {{"-lr", "10", "0"}, "height argument must be a positive number.  You specified '0'"},
+    {{"-lr", "10", " -3"}, "height argument must be a positive number.  You specified ' -3'"},
+    {{"-lr", "10", "x7"}, "height argument must be a positive number.  You specified 'x7'"},
+    {{"-lr", "4294967296", "1"},
+     "width argument is too large.  Max allowed is 4294967295, you specified '4294967296'"},
+    {{"-lr", "1", "99999999999999999999"},
+     "height argument is too large.  Max allowed is 4294967295, you specified "
+     "'99999999999999999999'"},
+    {{"-lr", "--", "-99999999999999999999", "1"},
+     "width argument must be a positive number.  You specified '-99999999999999999999'"},
+    // The option parser's own refusals.
+    {{"-bogus", "5", "5"}, "Unrecognized option '-bogus'"},
+    {{"-lr", "-5", "3"}, "Unrecognized option '-5'"},
+    {{"---lr", "5", "5"}, "Unrecognized option '---lr'"},
+    {{"-=3", "5", "5"}, "Unrecognized option '-=3'"},
+    {{"-lr=1", "5", "5"}, "Option -lr takes no value.  You specified '-lr=1'"},
+    {{"-lr", "5", "5", "-maxval"}, "Option -maxval needs a value"},
+    {{"-lr", "-maxval", "12x", "5", "5"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
+     "specified '12x'"},
+    {{"-lr", "-maxval=", "5", "5"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
+     "specified ''"},
+    {{"-lr", "-maxval", "-1", "5", "5"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
+     "specified '-1'"},
+    {{"-lr", "-maxval", "4294967551", "5", "5"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
+     "specified '4294967551'"},
+    // A quoted argument cannot break the message into two lines.
+    {{"-lr", "a\nb\x1b", "5"}, "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
+    // Arguments are data, never a format.
+    {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
+};
+
+TEST(Refusals, EachGivesItsMessageAndStatusOneAndNoOutput) {
+    for (const Refusal& refusal : REFUSALS) {
+        SCOPED_TRACE(describe(refusal.args));
+        RunResult result = runGrayramp(refusal.args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "grayramp: " + refusal.message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+struct Accepted {
+    std::vector<std::string> args;
+    unsigned width, height, maxval;
+    std::vector<unsigned> samples;  // empty: only the header is checked
+};
+
+const Accepted ACCEPTED[] = {
+    {{"-ellipse", "5", "5"}, 5, 5, 255,
+     {0, 0, 0, 0, 0, 0, 127, 191, 127, 0, 0, 191, 255, 191, 0, 0, 127, 191, 127, 0, 0, 0, 0, 0, 0}},
+    {{"-lr", "5", "1"}, 5, 1, 255, {0, 63, 127, 191, 255}},
+    {{"-tb", "1", "3", "-maxval", "65535"}, 1, 3, 65535, {0, 32767, 65535}},
+    {{"-ellipse", "7", "2", "-maxval=1000"}, 7, 2, 1000,
+     {0, 0, 0, 0, 0, 0, 0, 0, 555, 888, 1000, 888, 555, 0}},
+    // Options may stand anywhere, be shortened or take two hyphens.
+    {{"3", "-rect", "1"}, 3, 1, 255, {127, 255, 127}},
+    {{"--lr", "--maxval", "1", "3", "1"}, 3, 1, 1, {0, 0, 1}},
+    {{"-lr", "-lr", "-maxval", "9", "-maxval", "2", "3", "1"}, 3, 1, 2, {0, 1, 2}},
+    {{"-lr", "12abc", "7"}, 12, 7, 255, {}},
+    {{"-tb", " +4", "2"}, 4, 2, 255, {0, 0, 0, 0, 255, 255, 255, 255}},
+};
+
+TEST(Images, DecodeWithTheSizeAndSamplesAsked) {
+    for (const Accepted& accepted : ACCEPTED) {
+        SCOPED_TRACE(describe(accepted.args));
+        RunResult result = runGrayramp(accepted.args);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        Pgm image = decodePgm(result.out);
+        ASSERT_TRUE(image.valid) << image.error;
+        EXPECT_EQ(image.width, accepted.width);
+        EXPECT_EQ(image.height, accepted.height);
+        EXPECT_EQ(image.maxval, accepted.maxval);
+        if (!accepted.samples.empty()) {
+            EXPECT_EQ(image.samples, accepted.samples);
+        }
+    }
+}
+
+TEST(Images, HeaderIsTheBinaryForm) {
+    EXPECT_EQ(runGrayramp({"-lr", "2", "1"}).out, std::string("P5\n2 1\n255\n\x00\xff", 13));
+    EXPECT_EQ(runGrayramp({"-lr", "2", "1", "-maxval", "256"}).out,
+              std::string("P5\n2 1\n256\n\x00\x00\x01\x00", 15));
+}
+
+TEST(Images, WideSixteenBitRampEndsInWhite) {
+    // Its products pass 2^32: 70000 * 65535.
+    RunResult result = runGrayramp({"-lr", "-maxval", "65535", "70001", "2"});
+    Pgm image = decodePgm(result.out);
+    ASSERT_TRUE(image.valid) << image.error;
+    for (unsigned row = 0; row < 2; ++row) {
+        const unsigned* samples = &image.samples[row * 70001];
+        EXPECT_EQ(samples[0], 0u);
+        EXPECT_EQ(samples[35000], 32767u);
+        EXPECT_EQ(samples[70000], 65535u);
+    }
+}
+
+TEST(Faults, FullDeviceIsAFailure) {
+    RunOptions options;
+    options.sink = Sink::DevFull;
+    RunResult result = runGrayramp({"-ellipse", "300", "300"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
+}
+
+TEST(Faults, SmallImageIntoFullDeviceIsAFailureToo) {
+    // Nothing is written before the close: the close must still notice.
+    RunOptions options;
+    options.sink = Sink::DevFull;
+    RunResult result = runGrayramp({"-lr", "1", "1"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
+}
+
+TEST(Faults, ClosedStandardOutputIsAFailure) {
+    RunOptions options;
+    options.sink = Sink::Closed;
+    RunResult result = runGrayramp({"-tb", "10", "10"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: Bad file descriptor\n");
+}
+
+}  // namespace

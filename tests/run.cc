@@ -1,0 +1,164 @@
+#include "run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        abort();
+    std::vector<char*> argv;
+    std::string name = "grayramp";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        abort();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(errPipe[1], 2);
+        if (options.sink == Sink::Pipe) {
+            dup2(outPipe[1], 1);
+        } else if (options.sink == Sink::DevFull) {
+            int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            close(full);
+        } else {
+            close(1);
+        }
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        if (options.addressLimit) {
+            struct rlimit limit = {options.addressLimit, options.addressLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(GRAYRAMP_PATH, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    RunResult result;
+    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            abort();
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                (i == 0 ? result.out : result.err).append(buffer, (size_t)n);
+            bool enough = i == 0 && options.readLimit && result.out.size() >= options.readLimit;
+            if (n <= 0 || enough) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::string describe(const std::vector<std::string>& args) {
+    std::string line = "grayramp";
+    for (const std::string& arg : args) {
+        line += " '";
+        for (unsigned char c : arg) {
+            if (c == '\'') {
+                line += "'\\''";
+            } else if (c < 0x20 || c >= 0x7f) {
+                char escaped[16];
+                snprintf(escaped, sizeof escaped, "'$'\\x%02x''", c);
+                line += escaped;
+            } else {
+                line += (char)c;
+            }
+        }
+        line += "'";
+    }
+    return line;
+}
+
+// Reads one header field: white space (and comments) before it, then
+// decimal digits, then exactly one white-space character.
+static bool headerNumber(const std::string& bytes, size_t* at, unsigned* value) {
+    while (*at < bytes.size() && (isspace((unsigned char)bytes[*at]) || bytes[*at] == '#')) {
+        if (bytes[*at] == '#')
+            while (*at < bytes.size() && bytes[*at] != '\n')
+                ++*at;
+        else
+            ++*at;
+    }
+    size_t start = *at;
+    unsigned long long number = 0;
+    while (*at < bytes.size() && isdigit((unsigned char)bytes[*at]) && number <= 0xffffffffULL)
+        number = number * 10 + (unsigned)(bytes[(*at)++] - '0');
+    if (*at == start || number > 0xffffffffULL || *at >= bytes.size() ||
+        !isspace((unsigned char)bytes[*at]))
+        return false;
+    ++*at;
+    *value = (unsigned)number;
+    return true;
+}
+
+Pgm decodePgm(const std::string& bytes) {
+    Pgm image;
+    size_t at = 2;
+    if (bytes.compare(0, 2, "P5") != 0) {
+        image.error = "no P5 magic number";
+        return image;
+    }
+    if (!headerNumber(bytes, &at, &image.width) || !headerNumber(bytes, &at, &image.height) ||
+        !headerNumber(bytes, &at, &image.maxval)) {
+        image.error = "malformed header";
+        return image;
+    }
+    if (image.width == 0 || image.height == 0 || image.maxval == 0 || image.maxval > 65535) {
+        image.error = "header out of range";
+        return image;
+    }
+    size_t bytesPerSample = image.maxval < 256 ? 1 : 2;
+    unsigned long long count = (unsigned long long)image.width * image.height;
+    if (bytes.size() - at != count * bytesPerSample) {
+        image.error = "raster of " + std::to_string(bytes.size() - at) + " bytes, expected " +
+                      std::to_string(count * bytesPerSample);
+        return image;
+    }
+    image.samples.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = (const unsigned char*)bytes.data() + at + i * bytesPerSample;
+        unsigned sample = bytesPerSample == 1 ? p[0] : (unsigned)p[0] << 8 | p[1];
+        if (sample > image.maxval) {
+            image.error = "sample above maxval";
+            return image;
+        }
+        image.samples[i] = sample;
+    }
+    image.valid = true;
+    return image;
+}

@@ -1,0 +1,40 @@
+// Runs the built grayramp as a child process and collects what it did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Sink {
+    Pipe,     // standard output read back through a pipe
+    DevFull,  // standard output is /dev/full: every write fails
+    Closed,   // standard output is closed
+};
+
+struct RunOptions {
+    Sink sink = Sink::Pipe;
+    unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
+    size_t readLimit = 0;            // stop reading standard output after this many bytes, 0 for all
+};
+
+struct RunResult {
+    int exitStatus = -1;  // the status passed to exit, or -1 when killed by a signal
+    int signal = 0;       // the signal that ended it, or 0
+    std::string out;      // standard output, as far as it was read
+    std::string err;      // standard error
+};
+
+// Runs GRAYRAMP_PATH with args (argv[0] is added); args may hold any bytes
+// but NUL.
+RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A readable form of a command line, for failure messages.
+std::string describe(const std::vector<std::string>& args);
+
+// A decoded binary PGM image.
+struct Pgm {
+    bool valid = false;
+    unsigned width = 0, height = 0, maxval = 0;
+    std::vector<unsigned> samples;  // row after row
+    std::string error;              // why it is not valid
+};
+Pgm decodePgm(const std::string& bytes);
