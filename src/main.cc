@@ -15,17 +15,20 @@ int main(int argc, char** argv) {
 
     // One row buffer, reused for every row: memory does not grow with the height.
     gray* samples = (gray*)pm_allocrow(request.width, sizeof(gray));
-    uint32_t halfWidth = request.width >> 1;
-    uint32_t halfHeight = request.height >> 1;
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    CpuPath path = pm_bestpath();
 
-    // Rows, top to bottom.
+    // Rows, top to bottom; the buffer keeps the previous row's samples, so
+    // a row that repeats them needs no fill.
     for (uint32_t row = 0; row < request.height; ++row) {
-        for (uint32_t col = 0; col < request.width; ++col)
-            samples[col] = rampSample(&request, halfWidth, halfHeight, row, col);
+        if (rampRowChanges(&rows, row))
+            rampFillRow(&rows, row, samples, path);
         pgm_writepgmrow(stdout, samples, request.width, request.maxval, 0);
     }
 
     // A failed close means the image did not arrive whole.
+    rampEndRows(&rows);
     pm_freerow(samples);
     pm_close(stdout);
     exit(0);

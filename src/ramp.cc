@@ -51,6 +51,19 @@ static inline gray ellipseLevel(double yy, double xx, double maxval) {
     return (gray)(int32_t)(maxval - v * maxval);
 }
 
+// ellipseLevel in a form that vectorises: the compiler will not turn the
+// comparison of doubles into a vector minimum, but clamps an int32 at 0
+// readily. The two agree everywhere. Where v <= 1 they do the same
+// operations. Where v > 1, rounding is monotone, so v * maxval rounds to
+// at least 1 * maxval = maxval, and maxval - v * maxval to at most 0,
+// which truncates to at most 0 and is clamped to 0: the sample that v = 1
+// gives. v is at most 2, so the int32 conversion cannot overflow.
+static inline gray ellipseLevelClamped(double yy, double xx, double maxval) {
+    double v = yy + xx;
+    int32_t level = (int32_t)(maxval - v * maxval);
+    return (gray)(level < 0 ? 0 : level);
+}
+
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
                 uint32_t col) {
     double maxval = request->maxval;
@@ -78,8 +91,9 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (request->kind != RAMP_RECTANGLE && request->kind != RAMP_ELLIPSE)
         return;
-    rows->columnTerm = (double*)pm_allocrow(request->width, sizeof(double));
-    for (uint32_t col = 0; col < request->width; ++col) {
+    // Columns 0 to halfWidth: the rest of a row mirrors them.
+    rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
+    for (uint32_t col = 0; col <= rows->halfWidth; ++col) {
         double x = relativeDistance(rows->halfWidth, col);
         rows->columnTerm[col] = request->kind == RAMP_ELLIPSE ? x * x : x;
     }
@@ -95,6 +109,7 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
     uint32_t width = request->width;
     double maxval = request->maxval;
     const double* __restrict columnTerm = rows->columnTerm;
+    uint32_t half = rows->halfWidth;
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
         for (uint32_t col = 0; col < width; ++col)
@@ -108,18 +123,43 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
     }
     case RAMP_RECTANGLE: {
         double y = relativeDistance(rows->halfHeight, row);
-        for (uint32_t col = 0; col < width; ++col)
+        for (uint32_t col = 0; col <= half; ++col)
             samples[col] = rectangleLevel(y, columnTerm[col], maxval);
-        return;
+        break;
     }
     case RAMP_ELLIPSE: {
         double y = relativeDistance(rows->halfHeight, row);
         double yy = y * y;
-        for (uint32_t col = 0; col < width; ++col)
-            samples[col] = ellipseLevel(yy, columnTerm[col], maxval);
-        return;
+        for (uint32_t col = 0; col <= half; ++col)
+            samples[col] = ellipseLevelClamped(yy, columnTerm[col], maxval);
+        break;
     }
     }
+    // A rectangle or ellipse sample depends on its column only through the
+    // distance from the centre column, so the columns right of the centre
+    // mirror those left of it, and only columns 0 to half are computed.
+    const gray* __restrict left = samples;
+    gray* __restrict right = samples + half + 1;
+    size_t count = width - half - 1;
+    for (size_t i = 0; i < count; ++i)
+        right[i] = left[(size_t)half - 1 - i];
+}
+
+bool rampRowChanges(const RampRows* rows, uint32_t row) {
+    const RampRequest* request = &rows->request;
+    if (row == 0)
+        return true;
+    switch (request->kind) {
+    case RAMP_LEFT_RIGHT:
+        return false;
+    case RAMP_TOP_BOTTOM:
+        return linearLevel(row, request->maxval, request->height) !=
+               linearLevel(row - 1, request->maxval, request->height);
+    case RAMP_RECTANGLE:
+    case RAMP_ELLIPSE:
+        return true;
+    }
+    return true;
 }
 
 static void fillRowBaseline(const RampRows* rows, uint32_t row, gray* samples) {
@@ -131,11 +171,20 @@ __attribute__((target("avx2"))) static void fillRowAvx2(const RampRows* rows, ui
     fillRow(rows, row, samples);
 }
 
+__attribute__((target(AVX512_TARGET))) static void fillRowAvx512(const RampRows* rows, uint32_t row,
+                                                                gray* samples) {
+    fillRow(rows, row, samples);
+}
+
 void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path) {
-    if (path == PATH_AVX2)
-        fillRowAvx2(rows, row, samples);
-    else
-        fillRowBaseline(rows, row, samples);
+    switch (path) {
+    case PATH_AVX512:
+        return fillRowAvx512(rows, row, samples);
+    case PATH_AVX2:
+        return fillRowAvx2(rows, row, samples);
+    case PATH_BASELINE:
+        return fillRowBaseline(rows, row, samples);
+    }
 }
 
 void rampEndRows(RampRows* rows) {

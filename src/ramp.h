@@ -32,7 +32,7 @@ struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column
     uint32_t halfHeight;  // the centre row
-    double* columnTerm;   // per column: x (rectangle) or x*x (ellipse); null for the linear ramps
+    double* columnTerm;   // columns 0 to halfWidth: x (rectangle) or x*x (ellipse); null otherwise
 };
 
 void rampBeginRows(const RampRequest* request, RampRows* rows);
@@ -40,5 +40,10 @@ void rampBeginRows(const RampRequest* request, RampRows* rows);
 // Fills samples[0..width) with row's samples, exactly as rampSample gives
 // them, on the given code path.
 void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path);
+
+// Whether row's samples may differ from those of the row above it. A
+// left-to-right row is the same in every row, and a top-to-bottom row
+// changes only where its level does, so most rows need no fill at all.
+bool rampRowChanges(const RampRows* rows, uint32_t row);
 
 void rampEndRows(RampRows* rows);

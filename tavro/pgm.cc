@@ -10,14 +10,22 @@
 // longer than 70 characters.
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "tavro.h"
 #include "tavro_internal.h"
 
 // Output is gathered in blocks this large before it reaches the stream, so
 // that an image of narrow rows costs one system call per block rather than
-// one per row; pipes carry the most with writes of 64 KiB and more.
+// one per row.
 constexpr size_t BLOCK_BYTES = 256 * 1024;
+
+// A pipe of Linux's default 64 KiB holds a quarter of a block: the writer
+// then sleeps and wakes several times a block, and a 20000x20000 image
+// through "| cat" took more than twice as long as with this size, the
+// largest an unprivileged process may set by default.
+constexpr int PIPE_BYTES = 1024 * 1024;
 
 // The plain form's longest line.
 constexpr uint32_t PLAIN_LINE = 70;
@@ -37,11 +45,18 @@ bool pm_pathavailable(CpuPath path) {
         return true;
     case PATH_AVX2:
         return __builtin_cpu_supports("avx2");
+    case PATH_AVX512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
     }
     return false;
 }
 
-CpuPath pm_bestpath() { return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE; }
+CpuPath pm_bestpath() {
+    if (pm_pathavailable(PATH_AVX512))
+        return PATH_AVX512;
+    return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE;
+}
 
 // The packers are written once and inlined into one function per path; the
 // compiler vectorises each for that path's instruction set.
@@ -68,11 +83,20 @@ __attribute__((target("avx2"))) static void packAvx2(const gray* in, size_t n, u
     pack(in, n, maxval, out);
 }
 
+__attribute__((target(AVX512_TARGET))) static void packAvx512(const gray* in, size_t n,
+                                                             uint32_t maxval, unsigned char* out) {
+    pack(in, n, maxval, out);
+}
+
 void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path) {
-    if (path == PATH_AVX2)
-        packAvx2(row, n, maxval, out);
-    else
-        packBaseline(row, n, maxval, out);
+    switch (path) {
+    case PATH_AVX512:
+        return packAvx512(row, n, maxval, out);
+    case PATH_AVX2:
+        return packAvx2(row, n, maxval, out);
+    case PATH_BASELINE:
+        return packBaseline(row, n, maxval, out);
+    }
 }
 
 void pgm_flushblock(FILE* file) {
@@ -90,6 +114,20 @@ static void reserve(size_t bytes) {
         pgm_flushblock(image.file);
 }
 
+// Best effort: where the pipe cannot grow, the image still goes through,
+// only more slowly.
+static void widenPipe(FILE* file) {
+#ifdef F_SETPIPE_SZ
+    struct stat status;
+    int fd = fileno(file);
+    if (fd >= 0 && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) &&
+        fcntl(fd, F_GETPIPE_SZ) < PIPE_BYTES)
+        fcntl(fd, F_SETPIPE_SZ, PIPE_BYTES);
+#else
+    (void)file;
+#endif
+}
+
 static void checkStream(FILE* file, const char* what) {
     if (file == nullptr || file != image.file)
         pm_error("INTERNAL ERROR - %s for a stream whose header was not written", what);
@@ -104,6 +142,7 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     image.block = (unsigned char*)pm_allocrow(BLOCK_BYTES, 1);
     image.used = 0;
     image.path = pm_bestpath();
+    widenPipe(file);
     int length = snprintf((char*)image.block, BLOCK_BYTES, "%s\n%u %u\n%u\n",
                           forcePlain ? "P2" : "P5", cols, rows, maxval);
     image.used = (size_t)length;

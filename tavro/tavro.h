@@ -65,8 +65,12 @@ void pm_freerow(void* row);
 // The code paths of the hot loops. The baseline runs on any x86-64; a wider
 // one is taken at run time where the processor has it, and every path gives
 // the same bytes.
-enum CpuPath : uint32_t { PATH_BASELINE = 0, PATH_AVX2 = 1 };
-constexpr CpuPath ALL_PATHS[] = {PATH_BASELINE, PATH_AVX2};
+enum CpuPath : uint32_t { PATH_BASELINE = 0, PATH_AVX2 = 1, PATH_AVX512 = 2 };
+constexpr CpuPath ALL_PATHS[] = {PATH_BASELINE, PATH_AVX2, PATH_AVX512};
+
+// The instruction sets of PATH_AVX512, for target attributes. 512-bit
+// vectors are asked for explicitly: by default the compiler keeps to 256.
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
 bool pm_pathavailable(CpuPath path);
 CpuPath pm_bestpath();
 
