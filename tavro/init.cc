@@ -1,6 +1,50 @@
+// The family-wide options, taken out of the argument list before a
+// program's own parse sees it.
+#include <cstdlib>
+#include <cstring>
+
 #include "tavro.h"
 #include "tavro_internal.h"
 
+// The name of an argument that pgm_init answers, with one hyphen or two.
+static bool isFamilyOption(const char* arg, const char* name) {
+    if (arg[0] != '-')
+        return false;
+    const char* given = arg[1] == '-' ? arg + 2 : arg + 1;
+    return strcmp(given, name) == 0;
+}
+
+// Help and version go to standard output, and are the whole run: a failure
+// to deliver them is an error like any other.
+[[noreturn]] static void answer(const char* text) {
+    fputs(text, stdout);
+    pm_close(stdout);
+    exit(0);
+}
+
 void pgm_init(int* argcP, char** argv) {
-    pm_setprogname(*argcP > 0 ? argv[0] : nullptr);
+    int argc = *argcP;
+    pm_setprogname(argc > 0 ? argv[0] : nullptr);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        // After "--" everything is the program's, even "-plain".
+        if (strcmp(arg, "--") == 0) {
+            while (i < argc)
+                argv[kept++] = argv[i++];
+            break;
+        }
+        if (isFamilyOption(arg, "help"))
+            answer(pm_progusage);
+        if (isFamilyOption(arg, "version"))
+            answer(pm_progversion);
+        if (isFamilyOption(arg, "plain"))
+            pm_plainrequested = true;
+        else
+            argv[kept++] = arg;
+    }
+    if (argc > 0) {
+        argv[kept] = nullptr;
+        *argcP = kept;
+    }
 }

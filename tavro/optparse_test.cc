@@ -28,7 +28,6 @@ Parsed parse(std::vector<std::string> args) {
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     int argc = (int)argv.size() - 1;
-    pgm_init(&argc, argv.data());
     ParserSetup setup = {0, 0, table};
     optParseOptions3(&argc, argv.data(), setup, sizeof setup, 0);
     EXPECT_EQ(argv[(size_t)argc], nullptr);
@@ -70,12 +69,12 @@ struct Refusal {
 };
 
 const Refusal REFUSALS[] = {
-    {{"-loud"}, "^prog: Unrecognized option '-loud'\n$"},
-    {{"-v"}, "^prog: Option '-v' is ambiguous\n$"},
+    {{"-loud"}, "^grayramp: Unrecognized option '-loud'\n$"},
+    {{"-v"}, "^grayramp: Option '-v' is ambiguous\n$"},
     {{"--="},
-     "^prog: Unrecognized option '--='\n$"},
-    {{"-quiet=yes"}, "^prog: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
-    {{"-value"}, "^prog: Option -value needs a value\n$"},
+     "^grayramp: Unrecognized option '--='\n$"},
+    {{"-quiet=yes"}, "^grayramp: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
+    {{"-value"}, "^grayramp: Option -value needs a value\n$"},
     {{"-value", "-quiet"}, "You specified '-quiet'\n$"},
     {{"-value", "12x"}, "You specified '12x'\n$"},
     {{"-value", " 1"}, "You specified ' 1'\n$"},
@@ -97,7 +96,7 @@ TEST(OptParse, Refusals) {
 
 TEST(OptParse, ValueMessageNamesTheOption) {
     EXPECT_EXIT(parse({"-val=abc"}), testing::ExitedWithCode(1),
-                "^prog: The value of -value must be an unsigned decimal number no larger than "
+                "^grayramp: The value of -value must be an unsigned decimal number no larger than "
                 "4294967295.  You specified 'abc'\n$");
 }
 

@@ -36,8 +36,11 @@ struct PgmImage {
     unsigned char* block;  // bytes waiting to be handed to the stream
     size_t used;           // how many of them
     CpuPath path;          // the row packer this processor runs best
+    bool plain;            // the plain form rather than the binary one
 };
 static PgmImage image;
+
+bool pm_plainrequested = false;
 
 bool pm_pathavailable(CpuPath path) {
     switch (path) {
@@ -142,9 +145,10 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     image.block = (unsigned char*)pm_allocrow(BLOCK_BYTES, 1);
     image.used = 0;
     image.path = pm_bestpath();
+    image.plain = forcePlain || pm_plainrequested;
     widenPipe(file);
     int length = snprintf((char*)image.block, BLOCK_BYTES, "%s\n%u %u\n%u\n",
-                          forcePlain ? "P2" : "P5", cols, rows, maxval);
+                          image.plain ? "P2" : "P5", cols, rows, maxval);
     image.used = (size_t)length;
 }
 
@@ -170,9 +174,12 @@ static void writePlainRow(const gray* row, uint32_t cols) {
     image.block[image.used++] = '\n';
 }
 
+// Rows take the form that the header announced; forcePlain is there for
+// symmetry with pgm_writepgminit.
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain) {
+    (void)forcePlain;
     checkStream(file, "a PGM row written");
-    if (forcePlain) {
+    if (image.plain) {
         writePlainRow(row, cols);
         return;
     }

@@ -37,9 +37,19 @@ struct ParserSetup {
     OptionSpec* optionTable;     // the table, ended by an ARG_END entry
 };
 
-// Remembers the program's name for messages. Takes no arguments out of the
-// list yet; *argcP and argv are passed so that family-wide options can be.
+// Remembers the program's name (the base name of argv[0]) for messages, and
+// takes the options that every program of the family has out of the list:
+//   -plain     write images in the plain (text) form
+//   -help      print pm_progusage on standard output and exit 0
+//   -version   print pm_progversion on standard output and exit 0
+// each written with one hyphen or two, and none after "--". The list that
+// comes back holds everything else, in its order.
 void pgm_init(int* argcP, char** argv);
+
+// Defined by each program of the family: its usage summary for -help and
+// its name and version for -version, each ending in a newline.
+extern const char pm_progusage[];
+extern const char pm_progversion[];
 
 // Parses the options of argv against setup's table, writes every entry's
 // indicator and every given value, and cuts argv down to the program name
@@ -78,12 +88,14 @@ CpuPath pm_bestpath();
 // is below 256, otherwise two, most significant first.
 void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);
 
-// Writes the header of a PGM image: binary ("P5") unless forcePlain is set.
+// Writes the header of a PGM image: binary ("P5") unless forcePlain is set
+// or the command line asked for -plain.
 // One image is written at a time; its rows follow through pgm_writepgmrow on
 // the same stream, and pm_close delivers the rest.
 void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain);
 
-// Appends one row of cols samples, each from 0 to maxval.
+// Appends one row of cols samples, each from 0 to maxval, in the form that
+// the header announced.
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
 
 // Delivers everything still buffered and closes the stream; any failure, now

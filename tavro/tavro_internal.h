@@ -11,3 +11,7 @@ const char* pm_streamname(FILE* file);
 
 // Hands the image bytes gathered for file to its stdio stream.
 void pgm_flushblock(FILE* file);
+
+// Set by pgm_init when the command line holds "-plain": every image is then
+// written in the plain form.
+extern bool pm_plainrequested;

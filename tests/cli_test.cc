@@ -138,6 +138,55 @@ TEST(Images, WideSixteenBitRampEndsInWhite) {
     }
 }
 
+TEST(FamilyOptions, PlainGivesTheSameSamples) {
+    for (const char* kind : {"-lr", "-tb", "-rectangle", "-ellipse"}) {
+        for (const char* maxval : {"255", "65535"}) {
+            std::vector<std::string> args = {kind, "-maxval", maxval, "37", "6"};
+            Pgm binary = decodePgm(runGrayramp(args).out);
+            args.insert(args.begin() + 1, {"-plain", "--plain"});
+            RunResult result = runGrayramp(args);
+            SCOPED_TRACE(describe(args));
+            EXPECT_EQ(result.out.compare(0, 3, "P2\n"), 0);
+            Pgm plain = decodePgm(result.out);
+            ASSERT_TRUE(plain.valid) << plain.error;
+            EXPECT_EQ(plain.maxval, binary.maxval);
+            EXPECT_EQ(plain.samples, binary.samples);
+        }
+    }
+}
+
+TEST(FamilyOptions, HelpAndVersionAnswerWhateverElseIsThere) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-help"}, {"--help"}, {"-lr", "-bogus", "0", "-help"}}) {
+        RunResult result = runGrayramp(args);
+        EXPECT_EQ(result.exitStatus, 0) << describe(args);
+        EXPECT_EQ(result.out.compare(0, 16, "Usage: grayramp "), 0) << describe(args);
+        EXPECT_NE(result.out.find("-maxval N"), std::string::npos);
+        EXPECT_EQ(result.err, "");
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-version"}, {"-ellipse", "--version", "5", "5"}}) {
+        RunResult result = runGrayramp(args);
+        EXPECT_EQ(result.exitStatus, 0) << describe(args);
+        EXPECT_EQ(result.out, "grayramp " GRAYRAMP_VERSION "\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
+    RunResult result = runGrayramp({"-lr", "--", "-help", "5"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "grayramp: width argument must be a positive number.  You specified '-help'\n");
+}
+
+TEST(FamilyOptions, HelpIntoAFullDeviceIsAFailure) {
+    RunOptions options;
+    options.sink = Sink::DevFull;
+    RunResult result = runGrayramp({"-help"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
+}
+
 TEST(Faults, FullDeviceIsAFailure) {
     RunOptions options;
     options.sink = Sink::DevFull;

@@ -30,9 +30,9 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 // A readable form of a command line, for failure messages.
 std::string describe(const std::vector<std::string>& args);
 
-// A decoded binary PGM image.
+// A decoded PGM image, binary or plain.
 struct Pgm {
-    bool valid = false;
+    bool valid = false;             // the whole image decoded
     unsigned width = 0, height = 0, maxval = 0;
     std::vector<unsigned> samples;  // row after row
     std::string error;              // why it is not valid

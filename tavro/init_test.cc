@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tavro.h"
+
+const char pm_progusage[] = "Usage: prog [-plain] ARG\n";
+const char pm_progversion[] = "prog 0.1\n";
+
+namespace {
+
+// The arguments that pgm_init leaves, after the program name.
+std::vector<std::string> remaining(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("/usr/bin/prog")};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int argc = (int)argv.size() - 1;
+    pgm_init(&argc, argv.data());
+    EXPECT_EQ(argv[(size_t)argc], nullptr);
+    return std::vector<std::string>(argv.begin() + 1, argv.begin() + argc);
+}
+
+TEST(PgmInit, TakesFamilyOptionsOutAndKeepsTheRest) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(remaining({}), Args{});
+    EXPECT_EQ(remaining({"-lr", "-plain", "3", "--plain", "4"}), (Args{"-lr", "3", "4"}));
+    EXPECT_EQ(remaining({"-pla", "-plainer", "x"}), (Args{"-pla", "-plainer", "x"}));
+    EXPECT_EQ(remaining({"a", "--", "-plain", "-help"}), (Args{"a", "--", "-plain", "-help"}));
+}
+
+TEST(PgmInit, NamesMessagesAfterTheProgram) {
+    EXPECT_EXIT(
+        {
+            remaining({});
+            pm_error("%s", "boom");
+        },
+        testing::ExitedWithCode(1), "^prog: boom\n$");
+}
+
+TEST(PgmInit, HelpAndVersionEndTheRunWithStatusZero) {
+    EXPECT_EXIT(remaining({"-lr", "--bogus", "-help"}), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(remaining({"-version", "x"}), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(remaining({"--version"}), testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
