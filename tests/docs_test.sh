@@ -1,0 +1,27 @@
+#!/bin/sh
+# docs_test.sh man PAGE      the man page renders without a warning (77: no man here)
+# docs_test.sh install BUILD the install lays out the program and its man page
+set -u
+case "$1" in
+man)
+  command -v man >/dev/null 2>&1 || { echo "man is not installed: skipped"; exit 77; }
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$2" 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then
+    printf 'man warns:\n%s\n' "$warnings"
+    exit 1
+  fi
+  MANWIDTH=80 man -E UTF-8 -l "$2" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "nothing rendered"; exit 1; }
+  ;;
+install)
+  prefix=$(mktemp -d)
+  trap 'rm -rf "$prefix"' EXIT
+  cmake --install "$2" --prefix "$prefix" >/dev/null || exit 1
+  for file in bin/grayramp share/man/man1/grayramp.1; do
+    [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
+  done
+  "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
+  ;;
+*)
+  exit 2
+  ;;
+esac
