@@ -2,9 +2,11 @@
 // -ellipse, optionally -maxval N, then the width and the height.
 #include "options.h"
 
-// Kept reachable until the program ends, so that leak checkers do not take
-// the table, which is never freed, for a leak.
-static OptionSpec* optionTable;
+// The option table is built in the heap for the one parse and kept until
+// the program ends. This pointer keeps it reachable, so that leak checkers
+// do not report it; volatile, because a pointer that is written and never
+// read would otherwise be optimised away.
+static OptionSpec* volatile optionTable;
 
 enum SizeVerdict { SIZE_OK, SIZE_NOT_POSITIVE, SIZE_TOO_LARGE };
 
@@ -43,14 +45,15 @@ void parseRampRequest(int argc, char** argv, RampRequest* request) {
     // The parser writes every indicator, and the value of -maxval when given.
     uint32_t lrSpec, tbSpec, rectangleSpec, ellipseSpec, maxvalSpec;
 
-    optionTable = (OptionSpec*)pm_allocrow(6, sizeof(OptionSpec));
-    optionTable[0] = {0, "lr", ARG_FLAG, nullptr, &lrSpec, 0};
-    optionTable[1] = {0, "tb", ARG_FLAG, nullptr, &tbSpec, 0};
-    optionTable[2] = {0, "rectangle", ARG_FLAG, nullptr, &rectangleSpec, 0};
-    optionTable[3] = {0, "ellipse", ARG_FLAG, nullptr, &ellipseSpec, 0};
-    optionTable[4] = {0, "maxval", ARG_UNSIGNED, &request->maxval, &maxvalSpec, 0};
-    optionTable[5] = {0, nullptr, ARG_END, nullptr, nullptr, 0};
-    ParserSetup setup = {0, 0, optionTable};
+    OptionSpec* table = (OptionSpec*)pm_allocrow(6, sizeof(OptionSpec));
+    table[0] = {0, "lr", ARG_FLAG, nullptr, &lrSpec, 0};
+    table[1] = {0, "tb", ARG_FLAG, nullptr, &tbSpec, 0};
+    table[2] = {0, "rectangle", ARG_FLAG, nullptr, &rectangleSpec, 0};
+    table[3] = {0, "ellipse", ARG_FLAG, nullptr, &ellipseSpec, 0};
+    table[4] = {0, "maxval", ARG_UNSIGNED, &request->maxval, &maxvalSpec, 0};
+    table[5] = {0, nullptr, ARG_END, nullptr, nullptr, 0};
+    optionTable = table;
+    ParserSetup setup = {0, 0, table};
     optParseOptions3(&argc, argv, setup, sizeof setup, 0);
 
     uint32_t ramps = lrSpec + tbSpec + rectangleSpec + ellipseSpec;

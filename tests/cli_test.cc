@@ -2,6 +2,8 @@
 // output, the messages on standard error and the exit status.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "run.h"
 
 namespace {
@@ -210,6 +212,56 @@ TEST(Faults, ClosedStandardOutputIsAFailure) {
     RunResult result = runGrayramp({"-tb", "10", "10"}, options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "grayramp: Cannot write standard output: Bad file descriptor\n");
+}
+
+TEST(Faults, EveryRampAndDepthIntoAFullDeviceFails) {
+    RunOptions options;
+    options.sink = Sink::DevFull;
+    for (const char* kind : {"-lr", "-tb", "-rectangle", "-ellipse"}) {
+        for (const char* maxval : {"255", "65535"}) {
+            for (bool plain : {false, true}) {
+                std::vector<std::string> args = {kind, "-maxval", maxval, "1000", "700"};
+                if (plain)
+                    args.push_back("-plain");
+                RunResult result = runGrayramp(args, options);
+                EXPECT_EQ(result.exitStatus, 1) << describe(args);
+                EXPECT_EQ(result.err,
+                          "grayramp: Cannot write standard output: No space left on device\n")
+                    << describe(args);
+            }
+        }
+    }
+}
+
+TEST(Faults, ReaderThatLeavesEarlyEndsTheRun) {
+    // 400 MB that nobody reads past the first 100 bytes.
+    RunOptions options;
+    options.readLimit = 100;
+    RunResult result = runGrayramp({"-ellipse", "20000", "20000"}, options);
+    EXPECT_TRUE(result.signal == SIGPIPE || result.exitStatus == 1)
+        << "status " << result.exitStatus << ", signal " << result.signal;
+    EXPECT_EQ(result.out.rfind("P5\n20000 20000\n255\n", 0), 0u);
+}
+
+TEST(Faults, RowTooLargeForTheMemoryLimit) {
+#ifdef GRAYRAMP_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#endif
+    RunOptions options;
+    options.addressLimit = 256ul << 20;
+    for (const char* kind : {"-lr", "-ellipse"}) {
+        RunResult result = runGrayramp({kind, "200000000", "2"}, options);
+        EXPECT_EQ(result.exitStatus, 1) << kind;
+        EXPECT_EQ(result.out, "") << kind;
+        EXPECT_EQ(result.err,
+                  "grayramp: Cannot allocate a row of 200000000 elements of 4 bytes each: Cannot "
+                  "allocate memory\n");
+    }
+    // An ordinary image is well inside the same limit.
+    RunResult result = runGrayramp({"-ellipse", "-maxval", "65535", "2000", "2000"}, options);
+    EXPECT_EQ(result.exitStatus, 0);
+    Pgm image = decodePgm(result.out);
+    EXPECT_TRUE(image.valid) << image.error;
 }
 
 }  // namespace

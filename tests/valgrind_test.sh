@@ -1,0 +1,39 @@
+#!/bin/sh
+# valgrind_test.sh GRAYRAMP: memcheck over each ramp, both depths, the
+# plain form and a few error paths; any memcheck error or lost block fails.
+# Memory that is kept on purpose until the end (the option table, the
+# output block) stays reachable and is no error. 77: no valgrind here.
+set -u
+command -v valgrind >/dev/null 2>&1 || { echo "valgrind is not installed: skipped"; exit 77; }
+grayramp=$1
+failures=0
+runs=0
+check() {
+  sink=$1
+  shift
+  runs=$((runs + 1))
+  valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --show-leak-kinds=definite,indirect "$grayramp" "$@" >"$sink" 2>/tmp/valgrind_test.$$
+  status=$?
+  if [ "$status" -eq 99 ] || grep -q '^==[0-9]*==' /tmp/valgrind_test.$$; then
+    echo "FAIL: grayramp $* (status $status)"
+    cat /tmp/valgrind_test.$$
+    failures=$((failures + 1))
+  fi
+}
+for ramp in -lr -tb -rectangle -ellipse; do
+  check /dev/null $ramp 301 200
+  check /dev/null $ramp -maxval 65535 64 33
+  check /dev/null $ramp -plain -maxval 1000 40 3
+  check /dev/null $ramp 1 1
+done
+check /dev/full -ellipse 500 500
+check /dev/null -lr -tb 5 5
+check /dev/null -lr -maxval 4294967296 5 5
+check /dev/null -ellipse 5
+check /dev/null -bogus
+check /dev/null -help
+check /dev/full -version
+rm -f /tmp/valgrind_test.$$
+echo "$((runs - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
