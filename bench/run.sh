@@ -38,15 +38,15 @@ for maxval in 255 65535; do
 done
 
 echo
-# The peak of one run varies by a few hundred KiB from run to run whatever
-# the height (where the loader and the stack land), so each figure is the
-# median of five runs.
+# With address-space randomisation the peak of one run wanders by a few
+# hundred KiB from run to run whatever the height, which would drown the
+# comparison; setarch -R turns it off for the measured run.
+norandom=
+setarch -R true 2>/dev/null && norandom="setarch -R"
 peak() {
-  for _ in 1 2 3 4 5; do
-    { /usr/bin/time -f %M "$exe" "$@" >/dev/null; } 2>&1
-  done | sort -n | sed -n 3p
+  { $norandom /usr/bin/time -f %M "$exe" "$@" >/dev/null; } 2>&1
 }
-echo "peak resident memory (KiB, median of 5), ${size}x1000 against ${size}x${size}:"
+echo "peak resident memory (KiB), ${size}x1000 against ${size}x${size}:"
 for ramp in lr tb rectangle ellipse; do
   for maxval in 255 65535; do
     small=$(peak -$ramp -maxval $maxval $size 1000)

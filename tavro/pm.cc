@@ -79,9 +79,12 @@ void pm_error(const char* format, ...) {
         end = appendEscaped(end, message);
         *end++ = '\n';
         fwrite(line, 1, (size_t)(end - line), stderr);
+        free(line);
     } else {
         fprintf(stderr, "%s: %s\n", progName, message);
     }
+    if (message != small)
+        free(message);
     fflush(stderr);
     // _exit, not exit: exit would flush whatever part of an image still sits
     // in the standard output buffer, and a failed run must not leave a

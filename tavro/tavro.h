@@ -78,9 +78,13 @@ void pm_freerow(void* row);
 enum CpuPath : uint32_t { PATH_BASELINE = 0, PATH_AVX2 = 1, PATH_AVX512 = 2 };
 constexpr CpuPath ALL_PATHS[] = {PATH_BASELINE, PATH_AVX2, PATH_AVX512};
 
-// The instruction sets of PATH_AVX512, for target attributes. 512-bit
-// vectors are asked for explicitly: by default the compiler keeps to 256.
+// The instruction sets of PATH_AVX512, for target attributes. GCC keeps to
+// 256-bit vectors unless asked for 512; clang takes no such request here.
+#ifdef __clang__
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl"
+#else
 #define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
+#endif
 bool pm_pathavailable(CpuPath path);
 CpuPath pm_bestpath();
 
