@@ -42,25 +42,6 @@ static PgmImage image;
 
 bool pm_plainrequested = false;
 
-bool pm_pathavailable(CpuPath path) {
-    switch (path) {
-    case PATH_BASELINE:
-        return true;
-    case PATH_AVX2:
-        return __builtin_cpu_supports("avx2");
-    case PATH_AVX512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-}
-
-CpuPath pm_bestpath() {
-    if (pm_pathavailable(PATH_AVX512))
-        return PATH_AVX512;
-    return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE;
-}
-
 // The packers are written once and inlined into one function per path; the
 // compiler vectorises each for that path's instruction set.
 static inline __attribute__((always_inline)) void pack(const gray* __restrict in, size_t n,

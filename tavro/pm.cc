@@ -92,6 +92,25 @@ void pm_error(const char* format, ...) {
     _exit(1);
 }
 
+bool pm_pathavailable(CpuPath path) {
+    switch (path) {
+    case PATH_BASELINE:
+        return true;
+    case PATH_AVX2:
+        return __builtin_cpu_supports("avx2");
+    case PATH_AVX512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }
+    return false;
+}
+
+CpuPath pm_bestpath() {
+    if (pm_pathavailable(PATH_AVX512))
+        return PATH_AVX512;
+    return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE;
+}
+
 void* pm_allocrow(uint32_t cols, size_t size) {
     size_t bytes;
     if (__builtin_mul_overflow((size_t)cols, size, &bytes))
