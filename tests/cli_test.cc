@@ -83,6 +83,15 @@ TEST(Refusals, EachGivesItsMessageAndStatusOneAndNoOutput) {
     }
 }
 
+TEST(Refusals, EmptyArgumentVectorIsRefusedLikeAnEmptyCommandLine) {
+    RunOptions options;
+    options.noProgramName = true;
+    RunResult result = runGrayramp({}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, std::string("grayramp: ") + NEED_RAMP + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
 struct Accepted {
     std::vector<std::string> args;
     unsigned width, height, maxval;

@@ -15,7 +15,8 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
         abort();
     std::vector<char*> argv;
     std::string name = "grayramp";
-    argv.push_back(name.data());
+    if (!options.noProgramName)
+        argv.push_back(name.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)
         argv.push_back(arg.data());

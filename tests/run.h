@@ -14,6 +14,7 @@ struct RunOptions {
     Sink sink = Sink::Pipe;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;            // stop reading standard output after this many bytes, 0 for all
+    bool noProgramName = false;      // run with an empty argv, not even argv[0]
 };
 
 struct RunResult {
