@@ -1,6 +1,7 @@
 #include "ramp.h"
 
 #include <cfloat>
+#include <cstdlib>
 #include <limits>
 
 // The rectangle and ellipse samples are defined by IEEE double arithmetic
@@ -91,8 +92,12 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (request->kind != RAMP_RECTANGLE && request->kind != RAMP_ELLIPSE)
         return;
-    // Columns 0 to halfWidth: the rest of a row mirrors them.
-    rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
+    // Columns 0 to halfWidth: the rest of a row mirrors them. The table is
+    // ours, not the user's, so a refusal is told in terms of what the user
+    // asked for: the width.
+    rows->columnTerm = (double*)calloc((size_t)rows->halfWidth + 1, sizeof(double));
+    if (rows->columnTerm == nullptr)
+        pm_error("Not enough memory for an image %u samples wide", request->width);
     for (uint32_t col = 0; col <= rows->halfWidth; ++col) {
         double x = relativeDistance(rows->halfWidth, col);
         rows->columnTerm[col] = request->kind == RAMP_ELLIPSE ? x * x : x;
@@ -188,6 +193,28 @@ void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path
 }
 
 void rampEndRows(RampRows* rows) {
-    pm_freerow(rows->columnTerm);
+    free(rows->columnTerm);
     rows->columnTerm = nullptr;
+}
+
+void rampWriteImage(FILE* file, const RampRequest* request) {
+    // Header.
+    pgm_writepgminit(file, request->width, request->height, request->maxval, 0);
+
+    // One row buffer, reused for every row: memory does not grow with the height.
+    gray* samples = (gray*)pm_allocrow(request->width, sizeof(gray));
+    RampRows rows;
+    rampBeginRows(request, &rows);
+    CpuPath path = pm_bestpath();
+
+    // Rows, top to bottom; the buffer keeps the previous row's samples, so
+    // a row that repeats them needs no fill.
+    for (uint32_t row = 0; row < request->height; ++row) {
+        if (rampRowChanges(&rows, row))
+            rampFillRow(&rows, row, samples, path);
+        pgm_writepgmrow(file, samples, request->width, request->maxval, 0);
+    }
+
+    rampEndRows(&rows);
+    pm_freerow(samples);
 }

@@ -47,3 +47,8 @@ void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path
 bool rampRowChanges(const RampRows* rows, uint32_t row);
 
 void rampEndRows(RampRows* rows);
+
+// Writes the whole image of request on file: the header, then every row
+// from top to bottom, computed into one buffer that is reused for every
+// row. The caller closes file.
+void rampWriteImage(FILE* file, const RampRequest* request);

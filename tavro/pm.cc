@@ -21,30 +21,45 @@ void pm_setprogname(const char* argv0) {
         progName = base;
 }
 
-// Copies text to out with control characters written as \n, \t or \xHH:
+// Writes text to stderr with control characters shown as \n, \t or \xHH:
 // a message must stay one line on the terminal even when it quotes an
-// argument that holds a newline or an escape sequence. out has room for
-// 4 bytes a character. Returns the end of what was written.
-static char* appendEscaped(char* out, const char* text) {
+// argument, or a program name, that holds a newline or an escape sequence.
+// The line is gathered in a buffer of the caller's, which is handed on
+// whenever it could not take one more escaped character, so the name and
+// the message may be of any length.
+struct LineBuffer {
+    char bytes[4096];
+    size_t used;
+};
+
+static void flushLine(LineBuffer* line) {
+    fwrite(line->bytes, 1, line->used, stderr);
+    line->used = 0;
+}
+
+static void appendEscaped(LineBuffer* line, const char* text) {
     static const char hex[] = "0123456789abcdef";
     for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+        // No character takes more than four bytes.
+        if (sizeof line->bytes - line->used < 4)
+            flushLine(line);
+        char* out = line->bytes + line->used;
         unsigned char c = *p;
-        if (c == '\n') {
-            *out++ = '\\';
-            *out++ = 'n';
-        } else if (c == '\t') {
-            *out++ = '\\';
-            *out++ = 't';
+        if (c == '\n' || c == '\t') {
+            out[0] = '\\';
+            out[1] = c == '\n' ? 'n' : 't';
+            line->used += 2;
         } else if (c < 0x20 || c == 0x7f) {
-            *out++ = '\\';
-            *out++ = 'x';
-            *out++ = hex[c >> 4];
-            *out++ = hex[c & 15];
+            out[0] = '\\';
+            out[1] = 'x';
+            out[2] = hex[c >> 4];
+            out[3] = hex[c & 15];
+            line->used += 4;
         } else {
-            *out++ = (char)c;
+            out[0] = (char)c;
+            line->used += 1;
         }
     }
-    return out;
 }
 
 void pm_error(const char* format, ...) {
@@ -69,20 +84,15 @@ void pm_error(const char* format, ...) {
     }
     va_end(again);
 
-    size_t nameLength = strlen(progName);
-    size_t room = nameLength + 2 + 4 * strlen(message) + 1;
-    char* line = (char*)malloc(room);
-    if (line) {
-        char* end = appendEscaped(line, progName);
-        *end++ = ':';
-        *end++ = ' ';
-        end = appendEscaped(end, message);
-        *end++ = '\n';
-        fwrite(line, 1, (size_t)(end - line), stderr);
-        free(line);
-    } else {
-        fprintf(stderr, "%s: %s\n", progName, message);
-    }
+    LineBuffer line;
+    line.used = 0;
+    appendEscaped(&line, progName);
+    appendEscaped(&line, ": ");
+    appendEscaped(&line, message);
+    if (line.used == sizeof line.bytes)
+        flushLine(&line);
+    line.bytes[line.used++] = '\n';
+    flushLine(&line);
     if (message != small)
         free(message);
     fflush(stderr);

@@ -92,6 +92,55 @@ TEST(Refusals, EmptyArgumentVectorIsRefusedLikeAnEmptyCommandLine) {
     EXPECT_EQ(result.out, "");
 }
 
+// argv[0] is the caller's to choose (exec -a, any launcher). Messages name
+// the program by its base name, escaped like any quoted text, and fall back
+// to "grayramp" where the base name is empty.
+struct ProgramName {
+    std::string argv0;
+    std::string shown;  // how messages begin, before ": "
+};
+
+const ProgramName PROGRAM_NAMES[] = {
+    {std::string(60, '\x01'), [] {
+         std::string shown;
+         for (int i = 0; i < 60; ++i)
+             shown += "\\x01";
+         return shown;
+     }()},
+    {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+    {"two\nlines\r\t", "two\\nlines\\x0d\\t"},
+    {std::string(5000, 'g'), std::string(5000, 'g')},
+    {std::string(3000, '\n'), [] {
+         std::string shown;
+         for (int i = 0; i < 3000; ++i)
+             shown += "\\n";
+         return shown;
+     }()},
+    {"/", "grayramp"},
+    {"a/b/", "grayramp"},
+    {"", "grayramp"},
+    {"/usr/local/bin/gr\xc3\xa4y\xff\x80", "gr\xc3\xa4y\xff\x80"},
+    {"/tmp/\x7f%s%n", "\\x7f%s%n"},
+};
+
+TEST(ProgramNames, AnyNameGivesOneLineOrAnImage) {
+    for (const ProgramName& name : PROGRAM_NAMES) {
+        SCOPED_TRACE(describe({name.argv0}));
+        RunOptions options;
+        options.programName = name.argv0;
+        RunResult refused = runGrayramp({"-lr", "-tb", "5", "5"}, options);
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, name.shown + ": " + ONE_RAMP + "\n");
+        EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << "more than one line";
+
+        RunResult accepted = runGrayramp({"-ellipse", "3", "2"}, options);
+        EXPECT_EQ(accepted.exitStatus, 0);
+        EXPECT_EQ(accepted.err, "");
+        EXPECT_TRUE(decodePgm(accepted.out).valid);
+    }
+}
+
 struct Accepted {
     std::vector<std::string> args;
     unsigned width, height, maxval;
@@ -265,6 +314,14 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
         EXPECT_EQ(result.err,
                   "grayramp: Cannot allocate a row of 200000000 elements of 4 bytes each: Cannot "
                   "allocate memory\n");
+    }
+    // The row fits but the rectangle's and ellipse's table of column terms,
+    // as large again, does not: the message names the width asked for.
+    for (const char* kind : {"-rectangle", "-ellipse"}) {
+        RunResult result = runGrayramp({kind, "40000000", "2"}, options);
+        EXPECT_EQ(result.exitStatus, 1) << kind;
+        EXPECT_EQ(result.out, "") << kind;
+        EXPECT_EQ(result.err, "grayramp: Not enough memory for an image 40000000 samples wide\n");
     }
     // An ordinary image is well inside the same limit.
     RunResult result = runGrayramp({"-ellipse", "-maxval", "65535", "2000", "2000"}, options);

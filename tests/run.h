@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "decode.h"
+
 enum class Sink {
     Pipe,     // standard output read back through a pipe
     DevFull,  // standard output is /dev/full: every write fails
@@ -15,6 +17,7 @@ struct RunOptions {
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;            // stop reading standard output after this many bytes, 0 for all
     bool noProgramName = false;      // run with an empty argv, not even argv[0]
+    std::string programName = "grayramp";  // argv[0], which any caller may choose
 };
 
 struct RunResult {
@@ -30,12 +33,3 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 
 // A readable form of a command line, for failure messages.
 std::string describe(const std::vector<std::string>& args);
-
-// A decoded PGM image, binary or plain.
-struct Pgm {
-    bool valid = false;             // the whole image decoded
-    unsigned width = 0, height = 0, maxval = 0;
-    std::vector<unsigned> samples;  // row after row
-    std::string error;              // why it is not valid
-};
-Pgm decodePgm(const std::string& bytes);

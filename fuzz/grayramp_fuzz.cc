@@ -1,0 +1,179 @@
+// Fuzz target for AFL++: the whole run of grayramp, argv[0] included.
+//
+// The input is an argument vector, its arguments separated by NUL bytes;
+// the first is argv[0]. Every error of the program ends its process, so
+// each input runs in a child of this process, with standard output and
+// standard error caught in files, and this process checks what the child
+// did: either status 0 with a complete image of the size asked (or the
+// help or version text), or status 1 with exactly one line on standard
+// error and nothing on standard output. Anything else, a sanitizer report
+// or a signal among it, aborts this process, which AFL++ counts as a crash.
+// AFL++'s coverage map is shared memory, so the child's paths count too.
+//
+// An accepted command line is written as an image of at most
+// MOST_COLUMNS by MOST_ROWS samples, so that a huge size costs no time.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "decode.h"
+#include "options.h"
+#include "ramp.h"
+
+constexpr uint32_t MOST_COLUMNS = 301;
+constexpr uint32_t MOST_ROWS = 40;
+constexpr size_t MOST_INPUT = 1 << 16;
+
+// Sanitizers end the child with SIGABRT rather than with status 1, which
+// would pass for one of the program's own errors.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1"; }
+extern "C" const char* __ubsan_default_options() {
+    return "abort_on_error=1:halt_on_error=1:print_stacktrace=1";
+}
+
+[[noreturn]] static void finding(const char* what, const std::string& detail) {
+    fprintf(stderr, "grayramp_fuzz: %s\n%s\n", what, detail.c_str());
+    abort();
+}
+
+static std::string readAll(FILE* file) {
+    std::string bytes;
+    rewind(file);
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+// What the child runs: main's phases, with the image cut down to a small
+// one, and the request it wrote reported to the parent.
+[[noreturn]] static void runChild(std::vector<char*>& argv, FILE* requestFile) {
+    int argc = (int)argv.size() - 1;
+    pgm_init(&argc, argv.data());
+    RampRequest request;
+    parseRampRequest(argc, argv.data(), &request);
+    if (request.width > MOST_COLUMNS)
+        request.width = MOST_COLUMNS;
+    if (request.height > MOST_ROWS)
+        request.height = MOST_ROWS;
+    fwrite(&request, sizeof request, 1, requestFile);
+    fclose(requestFile);
+    rampWriteImage(stdout, &request);
+    pm_close(stdout);
+    exit(0);
+}
+
+// The name messages begin with: argv[0]'s base name, or "grayramp" when
+// that is empty, with control characters escaped.
+static std::string shownName(const std::vector<char*>& argv) {
+    const char* base = argv[0] ? argv[0] : "";
+    if (const char* slash = strrchr(base, '/'))
+        base = slash + 1;
+    if (*base == '\0')
+        base = "grayramp";
+    std::string shown;
+    for (const unsigned char* p = (const unsigned char*)base; *p; ++p) {
+        char escaped[8] = {(char)*p, 0};
+        if (*p == '\n')
+            strcpy(escaped, "\\n");
+        else if (*p == '\t')
+            strcpy(escaped, "\\t");
+        else if (*p < 0x20 || *p == 0x7f)
+            snprintf(escaped, sizeof escaped, "\\x%02x", *p);
+        shown += escaped;
+    }
+    return shown;
+}
+
+static void checkImage(const std::string& out, const RampRequest& request) {
+    Pgm image = decodePgm(out);
+    if (!image.valid)
+        finding("status 0 with an image that does not decode", image.error);
+    if (image.width != request.width || image.height != request.height ||
+        image.maxval != request.maxval)
+        finding("status 0 with an image of another size or maxval", out.substr(0, 40));
+    uint32_t halfWidth = request.width >> 1, halfHeight = request.height >> 1;
+    for (uint32_t row = 0; row < request.height; ++row)
+        for (uint32_t col = 0; col < request.width; ++col)
+            if (image.samples[(size_t)row * request.width + col] !=
+                rampSample(&request, halfWidth, halfHeight, row, col))
+                finding("a sample that differs from the rule",
+                        "row " + std::to_string(row) + ", column " + std::to_string(col));
+}
+
+int main(int argc, char** argv) {
+    // The input comes on standard input, or from the file named.
+    FILE* input = argc > 1 ? fopen(argv[1], "rb") : stdin;
+    if (input == nullptr)
+        return 2;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while (bytes.size() < MOST_INPUT && (n = fread(buffer, 1, sizeof buffer, input)) > 0)
+        bytes.append(buffer, n);
+    if (bytes.size() > MOST_INPUT)
+        bytes.resize(MOST_INPUT);
+
+    // Arguments end at each NUL, and at the end of the input.
+    std::vector<std::string> args;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+        args.push_back(bytes.substr(start, end - start));
+    if (start < bytes.size() || args.empty())
+        args.push_back(bytes.substr(start));
+    std::vector<char*> childArgv;
+    for (std::string& arg : args)
+        childArgv.push_back(arg.data());
+    childArgv.push_back(nullptr);
+
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    FILE* requestFile = tmpfile();
+    if (!out || !err || !requestFile)
+        return 2;
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return 2;
+    if (pid == 0) {
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        runChild(childArgv, requestFile);
+    }
+    int status;
+    if (waitpid(pid, &status, 0) != pid)
+        return 2;
+    std::string outBytes = readAll(out), errBytes = readAll(err);
+    if (!WIFEXITED(status))
+        finding("the run ended by a signal", errBytes);
+
+    if (WEXITSTATUS(status) == 1) {
+        if (!outBytes.empty())
+            finding("status 1 with bytes on standard output", errBytes);
+        if (errBytes.empty() || errBytes.find('\n') != errBytes.size() - 1)
+            finding("status 1 without exactly one line on standard error", errBytes);
+        std::string prefix = shownName(childArgv) + ": ";
+        if (errBytes.compare(0, prefix.size(), prefix) != 0 || errBytes.size() == prefix.size() + 1)
+            finding("a message that does not name the program", errBytes);
+        for (size_t i = 0; i + 1 < errBytes.size(); ++i)
+            if ((unsigned char)errBytes[i] < 0x20 || errBytes[i] == 0x7f)
+                finding("a control character in a message", errBytes);
+        return 0;
+    }
+    if (WEXITSTATUS(status) != 0)
+        finding("a status other than 0 and 1", errBytes);
+    if (!errBytes.empty())
+        finding("status 0 with something on standard error", errBytes);
+    if (outBytes == pm_progusage || outBytes == pm_progversion)
+        return 0;
+    RampRequest request;
+    if (fread(&request, sizeof request, 1, (rewind(requestFile), requestFile)) != 1)
+        finding("status 0 without an accepted command line", outBytes.substr(0, 40));
+    checkImage(outBytes, request);
+    return 0;
+}
