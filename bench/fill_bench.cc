@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ramp.h"
+#include "tavro_internal.h"
 
 namespace {
 
@@ -51,10 +52,12 @@ const char* pathName(CpuPath path) {
     switch (path) {
     case PATH_BASELINE:
         return "baseline";
+#ifdef TAVRO_X86_PATHS
     case PATH_AVX2:
         return "avx2";
     case PATH_AVX512:
         return "avx512";
+#endif
     }
     return "?";
 }

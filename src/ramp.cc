@@ -167,10 +167,19 @@ bool rampRowChanges(const RampRows* rows, uint32_t row) {
     return true;
 }
 
+bool rampRowUniform(const RampRows* rows, uint32_t row, gray* level) {
+    const RampRequest* request = &rows->request;
+    if (request->kind != RAMP_TOP_BOTTOM)
+        return false;
+    *level = linearLevel(row, request->maxval, request->height);
+    return true;
+}
+
 static void fillRowBaseline(const RampRows* rows, uint32_t row, gray* samples) {
     fillRow(rows, row, samples);
 }
 
+#ifdef TAVRO_X86_PATHS
 __attribute__((target("avx2"))) static void fillRowAvx2(const RampRows* rows, uint32_t row,
                                                         gray* samples) {
     fillRow(rows, row, samples);
@@ -180,13 +189,16 @@ __attribute__((target(AVX512_TARGET))) static void fillRowAvx512(const RampRows*
                                                                 gray* samples) {
     fillRow(rows, row, samples);
 }
+#endif
 
 void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path) {
     switch (path) {
+#ifdef TAVRO_X86_PATHS
     case PATH_AVX512:
         return fillRowAvx512(rows, row, samples);
     case PATH_AVX2:
         return fillRowAvx2(rows, row, samples);
+#endif
     case PATH_BASELINE:
         return fillRowBaseline(rows, row, samples);
     }
@@ -207,12 +219,18 @@ void rampWriteImage(FILE* file, const RampRequest* request) {
     rampBeginRows(request, &rows);
     CpuPath path = pm_bestpath();
 
-    // Rows, top to bottom; the buffer keeps the previous row's samples, so
-    // a row that repeats them needs no fill.
+    // Rows, top to bottom. A row that repeats the one above is neither
+    // computed nor packed again, and a row of one value is packed from it.
     for (uint32_t row = 0; row < request->height; ++row) {
-        if (rampRowChanges(&rows, row))
+        gray level;
+        if (!rampRowChanges(&rows, row)) {
+            pgm_repeatrow(file);
+        } else if (rampRowUniform(&rows, row, &level)) {
+            pgm_writeuniformrow(file, request->width, level, request->maxval);
+        } else {
             rampFillRow(&rows, row, samples, path);
-        pgm_writepgmrow(file, samples, request->width, request->maxval, 0);
+            pgm_writepgmrow(file, samples, request->width, request->maxval, 0);
+        }
     }
 
     rampEndRows(&rows);

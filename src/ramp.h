@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cpupath.h"
 #include "tavro.h"
 
 enum RampKind : uint32_t {
@@ -45,6 +46,10 @@ void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path
 // left-to-right row is the same in every row, and a top-to-bottom row
 // changes only where its level does, so most rows need no fill at all.
 bool rampRowChanges(const RampRows* rows, uint32_t row);
+
+// Whether all of row's samples are equal, as in a top-to-bottom ramp, and
+// if so, their value in *level.
+bool rampRowUniform(const RampRows* rows, uint32_t row, gray* level);
 
 void rampEndRows(RampRows* rows);
 

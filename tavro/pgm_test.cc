@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "tavro.h"
+#include "tavro_internal.h"
 
 namespace {
 
 // Each image is written in a child, since a process writes one image.
+// With shortcuts, a row equal to the one above goes as a repeat and a row
+// of one value as a uniform row; without, every row is written whole.
 std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols, uint32_t maxval,
-                       int plain) {
+                       int plain, bool shortcuts = true) {
     char path[] = "/tmp/pgm_testXXXXXX";
     int fd = mkstemp(path);
     close(fd);
@@ -19,8 +23,16 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
         {
             FILE* file = fopen(path, "wb");
             pgm_writepgminit(file, cols, (uint32_t)rows.size(), maxval, plain);
-            for (const std::vector<gray>& row : rows)
-                pgm_writepgmrow(file, row.data(), cols, maxval, plain);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const std::vector<gray>& row = rows[i];
+                bool uniform = cols > 0 && std::count(row.begin(), row.end(), row[0]) == cols;
+                if (shortcuts && i > 0 && row == rows[i - 1])
+                    pgm_repeatrow(file);
+                else if (shortcuts && uniform)
+                    pgm_writeuniformrow(file, cols, row[0], maxval);
+                else
+                    pgm_writepgmrow(file, row.data(), cols, maxval, plain);
+            }
             pm_close(file);
             exit(0);
         },
@@ -67,6 +79,127 @@ TEST(PgmWrite, PlainFormKeepsLinesShortAndStartsEveryRowAnew) {
     std::string row = line + "\n" + line + "\n" + line + "\n" + rest + "\n";
     EXPECT_EQ(bytes, "P2\n40 2\n65535\n" + row + row);
     EXPECT_EQ(imageBytes({narrow, narrow}, 3, 345, 1), "P2\n3 2\n345\n0 12 345\n0 12 345\n");
+}
+
+// What the writer must produce, written the obvious way, a sample and a
+// row at a time.
+std::string expectedImage(const std::vector<std::vector<gray>>& rows, uint32_t cols,
+                          uint32_t maxval, bool plain) {
+    std::string bytes = (plain ? "P2\n" : "P5\n") + std::to_string(cols) + " " +
+                        std::to_string(rows.size()) + "\n" + std::to_string(maxval) + "\n";
+    for (const std::vector<gray>& row : rows) {
+        size_t lineLength = 0;
+        for (uint32_t col = 0; col < cols; ++col) {
+            if (!plain) {
+                if (maxval > 255)
+                    bytes += (char)(row[col] >> 8);
+                bytes += (char)row[col];
+                continue;
+            }
+            std::string digits = std::to_string(row[col]);
+            if (lineLength > 0 && lineLength + 1 + digits.size() > 70) {
+                bytes += '\n';
+                lineLength = 0;
+            } else if (lineLength > 0) {
+                bytes += ' ';
+                ++lineLength;
+            }
+            bytes += digits;
+            lineLength += digits.size();
+        }
+        if (plain)
+            bytes += '\n';
+    }
+    return bytes;
+}
+
+// rows runs of the given lengths, each run of one random row.
+std::vector<std::vector<gray>> runsOfRows(uint32_t cols, uint32_t maxval,
+                                          const std::vector<uint32_t>& runs, unsigned seed) {
+    std::vector<std::vector<gray>> rows;
+    for (uint32_t run : runs) {
+        std::vector<gray> row(cols);
+        for (gray& sample : row) {
+            seed = seed * 1103515245u + 12345u;
+            sample = (seed >> 8) % (maxval + 1);
+        }
+        rows.insert(rows.end(), run, row);
+    }
+    return rows;
+}
+
+struct RepeatCase {
+    uint32_t cols, maxval;
+    std::vector<uint32_t> runs;  // lengths of runs of equal rows
+};
+
+// Short rows are copied when repeated, long ones (4096 bytes and more) are
+// handed over again from where they lie, and rows longer than a block
+// (256 KiB) get a buffer of their own; each case crosses several blocks.
+const RepeatCase REPEATS[] = {
+    {3, 255, {1, 3, 1, 2, 1}},
+    {1, 65535, {1, 70000, 2, 90000}},
+    {4095, 255, {1, 2, 200, 1, 1, 77}},
+    {5000, 65535, {3, 1, 40, 1, 1, 1, 60, 2}},
+    {200001, 1000, {2, 1, 3}},
+    {7, 1, {500000}},
+};
+
+TEST(PgmWrite, RepeatedRowsArriveAsIfWrittenAgain) {
+    for (const RepeatCase& c : REPEATS) {
+        std::vector<std::vector<gray>> rows = runsOfRows(c.cols, c.maxval, c.runs, c.cols);
+        for (bool plain : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.cols << " columns, maxval " << c.maxval
+                                            << (plain ? ", plain" : ", binary"));
+            std::string bytes = imageBytes(rows, c.cols, c.maxval, plain);
+            std::string expected = expectedImage(rows, c.cols, c.maxval, plain);
+            ASSERT_EQ(bytes.size(), expected.size());
+            EXPECT_TRUE(bytes == expected) << "first difference at byte "
+                                           << std::mismatch(bytes.begin(), bytes.end(),
+                                                            expected.begin())
+                                                      .first -
+                                                  bytes.begin();
+        }
+    }
+}
+
+TEST(PgmWrite, PlainLinesWrapAsLateAsTheyMay) {
+    // Ten five-digit samples make 59 characters; " 9999 99 99" makes the
+    // line exactly 70, and the next sample must begin a new one.
+    std::vector<gray> exact = {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+                               65535, 65535, 9999,  99,    99,    1,     10000};
+    std::string bytes = imageBytes({exact}, (uint32_t)exact.size(), 65535, 1);
+    std::string line = "65535 65535 65535 65535 65535 65535 65535 65535 65535 65535 9999 99 99";
+    ASSERT_EQ(line.size(), 70u);
+    EXPECT_EQ(bytes, "P2\n15 1\n65535\n" + line + "\n1 10000\n");
+
+    // Every line of rows of every digit count, against the obvious writer.
+    for (uint32_t maxval : {1u, 9u, 99u, 255u, 1000u, 65535u}) {
+        std::vector<std::vector<gray>> rows = runsOfRows(301, maxval, {1, 1, 2, 1}, maxval);
+        rows.push_back(std::vector<gray>(301, maxval));
+        rows.push_back(std::vector<gray>(301, 0));
+        EXPECT_EQ(imageBytes(rows, 301, maxval, 1), expectedImage(rows, 301, maxval, true))
+            << "maxval " << maxval;
+    }
+}
+
+TEST(PgmWrite, UniformRowsAreTheRowsTheyStandFor) {
+    // Samples of one to five digits, in rows that fill their last line
+    // exactly (11 five-digit samples, 35 one-digit ones), fall one short of
+    // it or one over, and rows of a single sample.
+    const gray values[] = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65535};
+    for (uint32_t cols : {1u, 10u, 11u, 12u, 22u, 23u, 34u, 35u, 36u, 70u, 71u, 5000u}) {
+        std::vector<std::vector<gray>> rows;
+        for (gray value : values)
+            rows.push_back(std::vector<gray>(cols, value));
+        for (bool plain : {false, true}) {
+            SCOPED_TRACE(testing::Message() << cols << " columns" << (plain ? ", plain" : ""));
+            EXPECT_EQ(imageBytes(rows, cols, 65535, plain), expectedImage(rows, cols, 65535, plain));
+        }
+        std::vector<std::vector<gray>> small = {std::vector<gray>(cols, 1),
+                                                std::vector<gray>(cols, 200)};
+        EXPECT_EQ(imageBytes(small, cols, 255, 0), expectedImage(small, cols, 255, false));
+    }
 }
 
 TEST(PgmPack, EveryPathGivesTheSameBytes) {

@@ -102,28 +102,10 @@ void pm_error(const char* format, ...) {
     _exit(1);
 }
 
-bool pm_pathavailable(CpuPath path) {
-    switch (path) {
-    case PATH_BASELINE:
-        return true;
-    case PATH_AVX2:
-        return __builtin_cpu_supports("avx2");
-    case PATH_AVX512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-}
-
-CpuPath pm_bestpath() {
-    if (pm_pathavailable(PATH_AVX512))
-        return PATH_AVX512;
-    return pm_pathavailable(PATH_AVX2) ? PATH_AVX2 : PATH_BASELINE;
-}
-
-void* pm_allocrow(uint32_t cols, size_t size) {
+void* pm_allocrowpadded(uint32_t cols, size_t size, size_t padding) {
     size_t bytes;
-    if (__builtin_mul_overflow((size_t)cols, size, &bytes))
+    if (__builtin_mul_overflow((size_t)cols, size, &bytes) ||
+        __builtin_add_overflow(bytes, padding, &bytes))
         pm_error("Cannot allocate a row of %u elements of %zu bytes each: the size overflows", cols,
                  size);
     // malloc(0) may return null; a row of 0 elements still gets a valid pointer.
@@ -133,6 +115,8 @@ void* pm_allocrow(uint32_t cols, size_t size) {
                  strerror(ENOMEM));
     return row;
 }
+
+void* pm_allocrow(uint32_t cols, size_t size) { return pm_allocrowpadded(cols, size, 0); }
 
 void pm_freerow(void* row) { free(row); }
 
@@ -144,8 +128,27 @@ const char* pm_streamname(FILE* file) {
     return "the output file";
 }
 
+// The stream that a writer has begun a unit of output on and not finished,
+// and what that unit is.
+static FILE* unfinishedFile;
+static const char* unfinishedWhat;
+
+void pm_setunfinished(FILE* file, const char* what) {
+    unfinishedFile = file;
+    unfinishedWhat = what;
+}
+
+void pm_setfinished(FILE* file) {
+    if (file == unfinishedFile)
+        unfinishedFile = nullptr;
+}
+
 void pm_close(FILE* file) {
-    pgm_flushblock(file);
+    // Closing the stream would cut the image short: the program broke its
+    // promise to the writer, and status 0 would hide it.
+    if (file != nullptr && file == unfinishedFile)
+        pm_error("INTERNAL ERROR - %s was closed before its %s was complete", pm_streamname(file),
+                 unfinishedWhat);
     errno = 0;
     // fflush reports a failure of the last write; ferror one that an earlier
     // write met and that nobody reported.

@@ -72,36 +72,31 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
 void* pm_allocrow(uint32_t cols, size_t size);
 void pm_freerow(void* row);
 
-// The code paths of the hot loops. The baseline runs on any x86-64; a wider
-// one is taken at run time where the processor has it, and every path gives
-// the same bytes.
-enum CpuPath : uint32_t { PATH_BASELINE = 0, PATH_AVX2 = 1, PATH_AVX512 = 2 };
-constexpr CpuPath ALL_PATHS[] = {PATH_BASELINE, PATH_AVX2, PATH_AVX512};
-
-// The instruction sets of PATH_AVX512, for target attributes. GCC keeps to
-// 256-bit vectors unless asked for 512; clang takes no such request here.
-#ifdef __clang__
-#define AVX512_TARGET "avx512f,avx512bw,avx512vl"
-#else
-#define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
-#endif
-bool pm_pathavailable(CpuPath path);
-CpuPath pm_bestpath();
-
-// Converts n samples to the binary raster's bytes: one a sample when maxval
-// is below 256, otherwise two, most significant first.
-void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);
-
-// Writes the header of a PGM image: binary ("P5") unless forcePlain is set
-// or the command line asked for -plain.
-// One image is written at a time; its rows follow through pgm_writepgmrow on
-// the same stream, and pm_close delivers the rest.
+// Writes the header of a PGM image of cols samples by rows rows: binary
+// ("P5") unless forcePlain is set or the command line asked for -plain.
+// One image is written at a time, and the writer holds its caller to the
+// header: exactly rows rows of cols samples with this maxval follow on the
+// same stream, through pgm_writepgmrow and pgm_repeatrow, and anything else
+// is an INTERNAL ERROR. The image reaches the stream's file when its last
+// row is complete; until then nothing is written that a failure could
+// leave behind as a truncated image, but for whole blocks of a large one.
+// The stream is the writer's until then: the program writes nothing else
+// on it.
 void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain);
 
 // Appends one row of cols samples, each from 0 to maxval, in the form that
-// the header announced.
+// the header announced (forcePlain is not consulted: the header decided).
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
 
+// Appends one row of cols samples that all have the value sample: the bytes
+// of pgm_writepgmrow with such a row, made without one.
+void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval);
+
+// Appends the row last appended once more. A program whose rows repeat
+// says so, and the row is neither computed, nor packed, nor formatted again.
+void pgm_repeatrow(FILE* file);
+
 // Delivers everything still buffered and closes the stream; any failure, now
-// or in an earlier write, is reported through pm_error.
+// or in an earlier write, is reported through pm_error, and so is an image
+// begun on the stream and not finished.
 void pm_close(FILE* file);

@@ -1,17 +1,32 @@
 // What the library's own modules share and its users do not see.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+
+#include "cpupath.h"
+#include "tavro.h"
 
 // Records the base name of argv[0] for pm_error.
 void pm_setprogname(const char* argv0);
 
+// pm_allocrow with padding bytes more after the row, for a buffer that
+// holds a row and more; a failure is told as for the row alone.
+void* pm_allocrowpadded(uint32_t cols, size_t size, size_t padding);
+
 // "standard output" and the like, for messages about a stream.
 const char* pm_streamname(FILE* file);
 
-// Hands the image bytes gathered for file to its stdio stream.
-void pgm_flushblock(FILE* file);
+// A writer of the family marks file while a unit of its output (what, for
+// example "PGM image") is begun and not complete, and pm_close then refuses
+// to close the stream as if all were well. One stream at a time.
+void pm_setunfinished(FILE* file, const char* what);
+void pm_setfinished(FILE* file);
 
 // Set by pgm_init when the command line holds "-plain": every image is then
 // written in the plain form.
 extern bool pm_plainrequested;
+
+// Converts n samples to the binary raster's bytes: one a sample when maxval
+// is below 256, otherwise two, most significant first.
+void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);

@@ -45,7 +45,7 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
             struct rlimit limit = {options.addressLimit, options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        execv(GRAYRAMP_PATH, argv.data());
+        execv(options.program, argv.data());
         _exit(127);
     }
     close(outPipe[1]);

@@ -13,6 +13,7 @@ enum class Sink {
 };
 
 struct RunOptions {
+    const char* program = GRAYRAMP_PATH;  // the program run
     Sink sink = Sink::Pipe;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;            // stop reading standard output after this many bytes, 0 for all
@@ -27,8 +28,8 @@ struct RunResult {
     std::string err;      // standard error
 };
 
-// Runs GRAYRAMP_PATH with args (argv[0] is added); args may hold any bytes
-// but NUL.
+// Runs options.program, grayramp unless said otherwise, with args (argv[0]
+// is added); args may hold any bytes but NUL.
 RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A readable form of a command line, for failure messages.

@@ -1,0 +1,46 @@
+// The code paths of the library's and its programs' hot loops.
+//
+// The baseline runs on any processor of the architecture the program was
+// built for, and the compiler vectorises it for that architecture's own
+// vector unit (SSE2 on x86-64, NEON on aarch64). On x86-64, wider paths
+// are compiled beside it and taken at run time where the processor has
+// them. Every path gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVRO_X86_PATHS 1
+#endif
+
+enum CpuPath : uint32_t {
+    PATH_BASELINE = 0,
+#ifdef TAVRO_X86_PATHS
+    PATH_AVX2 = 1,
+    PATH_AVX512 = 2,
+#endif
+};
+
+constexpr CpuPath ALL_PATHS[] = {
+    PATH_BASELINE,
+#ifdef TAVRO_X86_PATHS
+    PATH_AVX2,
+    PATH_AVX512,
+#endif
+};
+
+#ifdef TAVRO_X86_PATHS
+// The instruction sets of PATH_AVX512, for target attributes. GCC keeps to
+// 256-bit vectors unless asked for 512; clang takes no such request here.
+#ifdef __clang__
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl"
+#else
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
+#endif
+#endif
+
+// Whether this processor can run path.
+bool pm_pathavailable(CpuPath path);
+
+// The widest path this processor runs.
+CpuPath pm_bestpath();

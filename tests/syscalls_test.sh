@@ -1,0 +1,39 @@
+#!/bin/sh
+# syscalls_test.sh GRAYRAMP: the image reaches the kernel a block at a time.
+# Every write of the image but the last carries at least a block (256 KiB),
+# so a run makes no more writes than its blocks. 77: no strace here, or it
+# may not trace.
+set -u
+grayramp=$1
+command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipped"; exit 77; }
+strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+block=262144
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+failures=0
+check() {
+  strace -qq -e trace=write,writev -o "$log" "$grayramp" "$@" >/dev/null || { echo "FAIL: grayramp $*: status $?"; failures=$((failures + 1)); return; }
+  # Lines such as: writev(1, [...], 13) = 260000
+  verdict=$(awk -v block=$block '
+    /^write(v)?\(1,/ { n = $NF; total += n; calls++; if (last != "" && last < block) short++; last = n }
+    END {
+      blocks = int((total + block - 1) / block)
+      if (calls == 0) print "no writes"
+      else if (short > 0) print short " writes before the last carried less than a block"
+      else if (calls > blocks) print calls " writes for " blocks " blocks"
+      else print "ok " calls " writes, " total " bytes"
+    }' "$log")
+  case "$verdict" in
+  ok*) echo "grayramp $*: $verdict" ;;
+  *) echo "FAIL: grayramp $*: $verdict"; failures=$((failures + 1)) ;;
+  esac
+}
+for ramp in -lr -tb -rectangle -ellipse; do
+  check $ramp 20000 300
+  check $ramp -maxval 65535 5000 700
+  check $ramp -plain 3000 100
+done
+check -ellipse 7 100000
+check -tb -maxval 65535 300000 9
+check -lr 1 1
+[ "$failures" -eq 0 ]
