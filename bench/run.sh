@@ -9,7 +9,8 @@
 #      that writes one static buffer again and again;
 #   4. peak memory, a short image against a tall one;
 #   5. start-up, against /bin/true;
-#   6. the row fill and the packing alone (Google Benchmark).
+#   6. the row fill and the packing alone (Google Benchmark);
+#   7. the Debian package's hardened build against the plain one.
 #
 #   bash bench/run.sh            # full run, several minutes
 #   RUNS=3 bash bench/run.sh     # quicker, noisier
@@ -139,3 +140,18 @@ printf '5. start-up, a 5x5 image against /bin/true: %.2f ms against %.2f ms, rat
 echo
 echo "6. row fill and packing alone, 20000 samples a row:"
 build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^(fill|pack)/'
+
+echo
+echo "7. the Debian package's build (hardening flags) against the plain one: seconds, and their ratio"
+cmake --preset deb >/dev/null
+cmake --build --preset deb >/dev/null
+hardened=$PWD/build/deb/grayramp
+printf '%-42s %-9s %10s %10s %7s\n' command sink hardened plain ratio
+for args in "-ellipse $size $size" "-rectangle -maxval 65535 $size $size" "-plain -ellipse $plainSize" "-plain -tb -maxval 65535 $plainSize"; do
+  read -r ours base < <(means "$runs" -N --output=/dev/null "$hardened $args" "$exe $args")
+  printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
+done
+for args in "-lr $size $size" "-tb -maxval 65535 $size $size"; do
+  read -r ours base < <(means "$runs" "$hardened $args | cat >/dev/null" "$exe $args | cat >/dev/null")
+  printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+done

@@ -8,9 +8,13 @@
 // with every operation rounded on its own, and the rounding shows in the
 // output (the 10x10 ellipse has 50 at row 1, column 3, where exact
 // arithmetic gives 51). A platform that carries doubles in a wider format
-// would give other images. Contraction into fused multiply-adds is switched
-// off by the build (-ffp-contract=off) for the same reason.
-static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double precision");
+// would give other images: FLT_EVAL_METHOD 0 and 1 both evaluate double
+// expressions in double. The build selects SSE2 arithmetic where the x87
+// would widen them, and switches off contraction into fused multiply-adds
+// (-ffp-contract=off) for the same reason.
+static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
+              "double expressions must be evaluated in double precision, not wider: on 32-bit "
+              "x86, build with -msse2 -mfpmath=sse");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 
 // (pos * maxval) / (size - 1), dropping the fraction. The product is formed

@@ -67,10 +67,15 @@ struct SampleCase {
 
 const SampleCase SAMPLES[] = {
     // Each operation rounded on its own: exact fractions would give 51 and
-    // 85, and a wider intermediate (or a fused multiply-add) 85 for the
-    // rectangle.
+    // 85, and carrying the rectangle's intermediates in a wider format 85.
+    // A fused multiply-add leaves these two as they are.
     {RAMP_ELLIPSE, 10, 10, 255, 1, 3, 50},
     {RAMP_RECTANGLE, 12, 4, 255, 1, 1, 84},
+    // These two move when maxval - t * maxval (or - v * maxval) is fused
+    // into one multiply-add, which rounds once where the rule rounds twice:
+    // they would be 50 and 679.
+    {RAMP_RECTANGLE, 10, 10, 255, 0, 2, 51},
+    {RAMP_ELLIPSE, 10, 10, 1000, 3, 3, 680},
     // Products past 2^32 stay exact.
     {RAMP_LEFT_RIGHT, 70001, 1, 65535, 0, 70000, 65535},
     {RAMP_LEFT_RIGHT, 70001, 1, 65535, 0, 35000, 32767},

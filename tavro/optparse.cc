@@ -36,6 +36,10 @@ static OptionSpec* findOption(OptionSpec* table, const char* name, size_t length
         match = option;
         ++prefixMatches;
     }
+    // -h is how most programs are asked for help; this family spells it
+    // -help, which a user who tried -h should learn from the message.
+    if (prefixMatches == 0 && length == 1 && name[0] == 'h')
+        pm_error("Unrecognized option '%s'.  For a summary of the options, use -help", arg);
     if (length == 0 || prefixMatches == 0)
         pm_error("Unrecognized option '%s'", arg);
     if (prefixMatches > 1)

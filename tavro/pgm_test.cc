@@ -25,7 +25,7 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
             pgm_writepgminit(file, cols, (uint32_t)rows.size(), maxval, plain);
             for (size_t i = 0; i < rows.size(); ++i) {
                 const std::vector<gray>& row = rows[i];
-                bool uniform = cols > 0 && std::count(row.begin(), row.end(), row[0]) == cols;
+                bool uniform = cols > 0 && (size_t)std::count(row.begin(), row.end(), row[0]) == cols;
                 if (shortcuts && i > 0 && row == rows[i - 1])
                     pgm_repeatrow(file);
                 else if (shortcuts && uniform)
@@ -243,9 +243,13 @@ TEST(PmAllocrow, RefusesWhatCannotBeHad) {
     EXPECT_EXIT(pm_allocrow(4294967295u, SIZE_MAX / 2), testing::ExitedWithCode(1),
                 "Cannot allocate a row of 4294967295 elements of [0-9]+ bytes each: the size "
                 "overflows\n$");
+    // 4 GiB elements of 1 GiB: more than any machine has, and more than a
+    // 32-bit size can say.
     EXPECT_EXIT(pm_allocrow(4294967295u, (size_t)1 << 30), testing::ExitedWithCode(1),
-                "Cannot allocate a row of 4294967295 elements of 1073741824 bytes each: Cannot "
-                "allocate memory\n$");
+                sizeof(size_t) > 4 ? "Cannot allocate a row of 4294967295 elements of 1073741824 "
+                                     "bytes each: Cannot allocate memory\n$"
+                                   : "Cannot allocate a row of 4294967295 elements of 1073741824 "
+                                     "bytes each: the size overflows\n$");
     void* empty = pm_allocrow(0, 4);
     EXPECT_NE(empty, nullptr);
     pm_freerow(empty);

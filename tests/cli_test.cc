@@ -233,6 +233,35 @@ TEST(FamilyOptions, HelpAndVersionAnswerWhateverElseIsThere) {
     }
 }
 
+TEST(FamilyOptions, HelpFitsEightyColumns) {
+    std::string help = runGrayramp({"-help"}).out;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+}
+
+TEST(FamilyOptions, AreMatchedOnlyInFull) {
+    // The program's own options may be shortened; the family's are taken
+    // out of the list before the program's parse, which then refuses their
+    // prefixes as it refuses any unknown option.
+    for (const char* prefix : {"-pl", "-plai", "-he", "--hel", "-ver", "-versio"}) {
+        RunResult result = runGrayramp({"-lr", prefix, "3", "1"});
+        EXPECT_EQ(result.exitStatus, 1) << prefix;
+        EXPECT_EQ(result.err, std::string("grayramp: Unrecognized option '") + prefix + "'\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(FamilyOptions, MinusHPointsToHelp) {
+    for (const char* h : {"-h", "--h"}) {
+        RunResult result = runGrayramp({h});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, std::string("grayramp: Unrecognized option '") + h +
+                                  "'.  For a summary of the options, use -help\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
     RunResult result = runGrayramp({"-lr", "--", "-help", "5"});
     EXPECT_EQ(result.exitStatus, 1);
@@ -240,6 +269,8 @@ TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
 }
 
 TEST(FamilyOptions, HelpIntoAFullDeviceIsAFailure) {
+    if (!haveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
     RunOptions options;
     options.sink = Sink::DevFull;
     RunResult result = runGrayramp({"-help"}, options);
@@ -248,6 +279,8 @@ TEST(FamilyOptions, HelpIntoAFullDeviceIsAFailure) {
 }
 
 TEST(Faults, FullDeviceIsAFailure) {
+    if (!haveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
     RunOptions options;
     options.sink = Sink::DevFull;
     RunResult result = runGrayramp({"-ellipse", "300", "300"}, options);
@@ -257,6 +290,8 @@ TEST(Faults, FullDeviceIsAFailure) {
 
 TEST(Faults, SmallImageIntoFullDeviceIsAFailureToo) {
     // Nothing is written before the close: the close must still notice.
+    if (!haveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
     RunOptions options;
     options.sink = Sink::DevFull;
     RunResult result = runGrayramp({"-lr", "1", "1"}, options);
@@ -273,6 +308,8 @@ TEST(Faults, ClosedStandardOutputIsAFailure) {
 }
 
 TEST(Faults, EveryRampAndDepthIntoAFullDeviceFails) {
+    if (!haveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
     RunOptions options;
     options.sink = Sink::DevFull;
     for (const char* kind : {"-lr", "-tb", "-rectangle", "-ellipse"}) {
@@ -304,6 +341,9 @@ TEST(Faults, ReaderThatLeavesEarlyEndsTheRun) {
 TEST(Faults, RowTooLargeForTheMemoryLimit) {
 #ifdef GRAYRAMP_SANITIZED
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#endif
+#ifdef GRAYRAMP_EMULATOR
+    GTEST_SKIP() << "qemu-user does not pass an address-space limit on to the program it runs";
 #endif
     RunOptions options;
     options.addressLimit = 256ul << 20;

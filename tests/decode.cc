@@ -88,7 +88,7 @@ Pgm decodePgm(const std::string& bytes) {
                       std::to_string(count * bytesPerSample);
         return image;
     }
-    image.samples.resize(count);
+    image.samples.resize((size_t)count);  // it fits: the raster held that many
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* p = (const unsigned char*)bytes.data() + at + i * bytesPerSample;
         unsigned sample = bytesPerSample == 1 ? p[0] : (unsigned)p[0] << 8 | p[1];

@@ -1,10 +1,14 @@
 #!/bin/sh
 # docs_test.sh man PAGE      the man page renders without a warning (77: no man here)
-# docs_test.sh install BUILD the install lays out the program and its man page
+# docs_test.sh install BUILD [EMULATOR]
+#                            the install lays out the program, its man page
+#                            and its completion
 set -u
 case "$1" in
 man)
   command -v man >/dev/null 2>&1 || { echo "man is not installed: skipped"; exit 77; }
+  # --warnings is man-db's; other man programs check pages otherwise.
+  command -v mandb >/dev/null 2>&1 || { echo "man is not man-db: skipped"; exit 77; }
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$2" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     printf 'man warns:\n%s\n' "$warnings"
@@ -16,10 +20,10 @@ install)
   prefix=$(mktemp -d)
   trap 'rm -rf "$prefix"' EXIT
   cmake --install "$2" --prefix "$prefix" >/dev/null || exit 1
-  for file in bin/grayramp share/man/man1/grayramp.1; do
+  for file in bin/grayramp share/man/man1/grayramp.1 share/bash-completion/completions/grayramp; do
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
   done
-  "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
+  ${3:+"$3"} "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
   ;;
 *)
   exit 2

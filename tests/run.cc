@@ -15,8 +15,20 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
         abort();
     std::vector<char*> argv;
     std::string name = options.programName;
+    const char* path = options.program;
+#ifdef GRAYRAMP_EMULATOR
+    // A cross-built program runs under qemu-user, which hands the program
+    // the argv[0] given after -0. It cannot give an empty argument vector,
+    // so that case runs with an empty name, which the program treats alike.
+    std::string emulator = GRAYRAMP_EMULATOR, nameOption = "-0", program = options.program;
+    if (options.noProgramName)
+        name.clear();
+    argv = {emulator.data(), nameOption.data(), name.data(), program.data()};
+    path = emulator.c_str();
+#else
     if (!options.noProgramName)
         argv.push_back(name.data());
+#endif
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)
         argv.push_back(arg.data());
@@ -45,7 +57,7 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
             struct rlimit limit = {options.addressLimit, options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        execv(options.program, argv.data());
+        execvp(path, argv.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -85,11 +97,14 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     return result;
 }
 
+bool haveDevFull() { return access("/dev/full", W_OK) == 0; }
+
 std::string describe(const std::vector<std::string>& args) {
     std::string line = "grayramp";
     for (const std::string& arg : args) {
         line += " '";
-        for (unsigned char c : arg) {
+        for (char byte : arg) {
+            unsigned char c = (unsigned char)byte;
             if (c == '\'') {
                 line += "'\\''";
             } else if (c < 0x20 || c >= 0x7f) {

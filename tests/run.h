@@ -32,5 +32,9 @@ struct RunResult {
 // is added); args may hold any bytes but NUL.
 RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Whether this system has /dev/full, on which every write fails; the tests
+// of a full device skip where it has not.
+bool haveDevFull();
+
 // A readable form of a command line, for failure messages.
 std::string describe(const std::vector<std::string>& args);

@@ -174,7 +174,7 @@ std::string randomArgument(std::mt19937& random) {
     if (kind < 97)
         return from(JUNK);
     if (kind < 99)
-        return std::string(5000 + pick(random), 'z');
+        return std::string(5000 + (size_t)pick(random), 'z');
     return "-" + std::string(3000, 'm');
 }
 

@@ -6,6 +6,12 @@
 set -u
 command -v valgrind >/dev/null 2>&1 || { echo "valgrind is not installed: skipped"; exit 77; }
 grayramp=$1
+# valgrind may be unable to start a program at all, for instance a 32-bit
+# one without the 32-bit C library's symbols (Debian: libc6-dbg:i386).
+if ! probe=$(valgrind -q "$grayramp" -version 2>&1 >/dev/null) || [ -n "$probe" ]; then
+  printf 'valgrind cannot run the program here: skipped\n%s\n' "$probe"
+  exit 77
+fi
 failures=0
 runs=0
 check() {
@@ -15,7 +21,7 @@ check() {
   valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
     --show-leak-kinds=definite,indirect "$grayramp" "$@" >"$sink" 2>/tmp/valgrind_test.$$
   status=$?
-  if [ "$status" -eq 99 ] || grep -q '^==[0-9]*==' /tmp/valgrind_test.$$; then
+  if [ "$status" -eq 99 ] || grep -q -e '^==[0-9]*==' -e '^valgrind:' /tmp/valgrind_test.$$; then
     echo "FAIL: grayramp $* (status $status)"
     cat /tmp/valgrind_test.$$
     failures=$((failures + 1))
@@ -27,13 +33,13 @@ for ramp in -lr -tb -rectangle -ellipse; do
   check /dev/null $ramp -plain -maxval 1000 40 3
   check /dev/null $ramp 1 1
 done
-check /dev/full -ellipse 500 500
+[ -w /dev/full ] && check /dev/full -ellipse 500 500
 check /dev/null -lr -tb 5 5
 check /dev/null -lr -maxval 4294967296 5 5
 check /dev/null -ellipse 5
 check /dev/null -bogus
 check /dev/null -help
-check /dev/full -version
+[ -w /dev/full ] && check /dev/full -version
 rm -f /tmp/valgrind_test.$$
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

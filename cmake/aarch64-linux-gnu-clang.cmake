@@ -1,0 +1,7 @@
+# 64-bit Arm Linux with clang, on the sysroot of Debian's g++-aarch64-linux-gnu,
+# run under qemu-aarch64.
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(GRAYRAMP_TRIPLE aarch64-linux-gnu)
+set(GRAYRAMP_QEMU qemu-aarch64)
+set(GRAYRAMP_CLANG ON)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

@@ -1,0 +1,5 @@
+# 64-bit Arm Linux with GCC (Debian: g++-aarch64-linux-gnu), run under qemu-aarch64.
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(GRAYRAMP_TRIPLE aarch64-linux-gnu)
+set(GRAYRAMP_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

@@ -1,0 +1,5 @@
+# IBM Z Linux, big-endian, with GCC (Debian: g++-s390x-linux-gnu), run under qemu-s390x.
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(GRAYRAMP_TRIPLE s390x-linux-gnu)
+set(GRAYRAMP_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
