@@ -100,22 +100,19 @@ struct ProgramName {
     std::string shown;  // how messages begin, before ": "
 };
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 const ProgramName PROGRAM_NAMES[] = {
-    {std::string(60, '\x01'), [] {
-         std::string shown;
-         for (int i = 0; i < 60; ++i)
-             shown += "\\x01";
-         return shown;
-     }()},
+    {repeated("\x01", 60), repeated("\\x01", 60)},
     {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
     {"two\nlines\r\t", "two\\nlines\\x0d\\t"},
     {std::string(5000, 'g'), std::string(5000, 'g')},
-    {std::string(3000, '\n'), [] {
-         std::string shown;
-         for (int i = 0; i < 3000; ++i)
-             shown += "\\n";
-         return shown;
-     }()},
+    {repeated("\n", 3000), repeated("\\n", 3000)},
     {"/", "grayramp"},
     {"a/b/", "grayramp"},
     {"", "grayramp"},
