@@ -36,13 +36,14 @@ json=$(mktemp)
 shm=$(mktemp -p /dev/shm)
 trap 'rm -f "$json" "$shm"' EXIT
 
-# The mean seconds of each command, in order, from one hyperfine run of
-# RUNS runs each, side by side; hyperfine's own options come first.
-means() {
+# The median seconds of each command, in order, from one hyperfine run of
+# RUNS runs each, side by side; hyperfine's own options come first. The
+# median, because a shared machine now and then stalls a run or two.
+medians() {
   local count=$1
   shift
   hyperfine --warmup 2 --runs "$count" --export-json "$json" "$@" >/dev/null 2>&1
-  python3 -c 'import json,sys; print(*[r["mean"] for r in json.load(open(sys.argv[1]))["results"]])' "$json"
+  python3 -c 'import json,sys; print(*[r["median"] for r in json.load(open(sys.argv[1]))["results"]])' "$json"
 }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):.2f}')" "$1" "$2"; }
 
@@ -52,9 +53,9 @@ for maxval in 255 65535; do
   bytes=$((size * size * (maxval < 256 ? 1 : 2)))
   for ramp in lr tb rectangle ellipse; do
     cmd="$exe -$ramp -maxval $maxval $size $size"
-    read -r ours base < <(means "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
+    read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
     printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
-    read -r ours base < <(means "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
+    read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
     printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
   done
 done
@@ -87,9 +88,9 @@ for maxval in 255 65535; do
     seqBytes=$(seq 0 "$n" | wc -c)
     for sink in /dev/null "| cat"; do
       if [ "$sink" = /dev/null ]; then
-        read -r ours base < <(means "$runs" -N --output=/dev/null "$cmd" "seq 0 $n")
+        read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "seq 0 $n")
       else
-        read -r ours base < <(means "$runs" "$cmd | cat >/dev/null" "seq 0 $n | cat >/dev/null")
+        read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "seq 0 $n | cat >/dev/null")
       fi
       ourRate=$(mbps "$bytes" "$ours")
       seqRate=$(mbps "$seqBytes" "$base")
@@ -106,9 +107,9 @@ for maxval in 255 65535; do
   bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
   for ramp in lr tb; do
     cmd="$exe -$ramp -maxval $maxval $size $size"
-    read -r ours base < <(means "$runs" "$cmd | cat >/dev/null" "$loop $bytes | cat >/dev/null")
+    read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "$loop $bytes | cat >/dev/null")
     printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
-    read -r ours base < <(means "$runs" "$cmd >$shm" "$loop $bytes >$shm")
+    read -r ours base < <(medians "$runs" "$cmd >$shm" "$loop $bytes >$shm")
     printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" tmpfs "$ours" "$base" "$(ratio "$ours" "$base")"
   done
 done
@@ -133,7 +134,7 @@ for ramp in lr tb rectangle ellipse; do
 done
 
 echo
-read -r ours base < <(means 500 -N --output=/dev/null "$exe -ellipse 5 5" /bin/true)
+read -r ours base < <(medians 500 -N --output=/dev/null "$exe -ellipse 5 5" /bin/true)
 printf '5. start-up, a 5x5 image against /bin/true: %.2f ms against %.2f ms, ratio %s\n' \
   "$(python3 -c "print($ours*1000)")" "$(python3 -c "print($base*1000)")" "$(ratio "$ours" "$base")"
 
@@ -148,10 +149,10 @@ cmake --build --preset deb >/dev/null
 hardened=$PWD/build/deb/grayramp
 printf '%-42s %-9s %10s %10s %7s\n' command sink hardened plain ratio
 for args in "-ellipse $size $size" "-rectangle -maxval 65535 $size $size" "-plain -ellipse $plainSize" "-plain -tb -maxval 65535 $plainSize"; do
-  read -r ours base < <(means "$runs" -N --output=/dev/null "$hardened $args" "$exe $args")
+  read -r ours base < <(medians "$runs" -N --output=/dev/null "$hardened $args" "$exe $args")
   printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
 done
 for args in "-lr $size $size" "-tb -maxval 65535 $size $size"; do
-  read -r ours base < <(means "$runs" "$hardened $args | cat >/dev/null" "$exe $args | cat >/dev/null")
+  read -r ours base < <(medians "$runs" "$hardened $args | cat >/dev/null" "$exe $args | cat >/dev/null")
   printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
 done
