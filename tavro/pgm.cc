@@ -417,7 +417,8 @@ void pgm_repeatrow(FILE* file) {
         // Once the buffer has been emptied, the row moves to its start, so
         // that used stays within what is queued.
         if (image.used == 0) {
-            memmove(image.buffer, image.lastRow, bytes);
+            if (image.lastRow != image.buffer)
+                memmove(image.buffer, image.lastRow, bytes);
             image.lastRow = image.buffer;
             image.used = bytes;
         }
