@@ -247,11 +247,11 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
         pm_error("INTERNAL ERROR - a second PGM image was begun");
     if (maxval == 0 || maxval > PGM_OVERALLMAXVAL)
         pm_error("INTERNAL ERROR - maxval %u is outside 1 to %u", maxval, PGM_OVERALLMAXVAL);
+    image.file = file;
     // Whatever the program wrote through stdio comes first.
     errno = 0;
     if (fflush(file) != 0)
-        pm_error("Cannot write %s: %s", pm_streamname(file), errno ? strerror(errno) : "write error");
-    image.file = file;
+        writeFailed(errno ? strerror(errno) : "write error");
     image.fd = fileno(file);
     image.cols = cols;
     image.rows = rows;
@@ -287,6 +287,12 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     appendRow(image.buffer, (size_t)length);
     image.lastRowBytes = 0;  // the header is no row to repeat
     if (rows == 0)
+        finishImage();
+}
+
+// A row is complete; after the last one, the image goes out.
+static void endRow() {
+    if (++image.rowsDone == image.rows)
         finishImage();
 }
 
@@ -330,19 +336,16 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
         pm_error("INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
                  "samples with maxval %u",
                  cols, maxval, image.cols, image.maxval);
+    unsigned char* out = roomFor(image.rowRoom);
     size_t bytes;
-    unsigned char* out;
     if (image.plain) {
-        out = roomFor(image.rowRoom);
         bytes = (size_t)(formatPlainRow(row, cols, out) - out);
     } else {
         bytes = image.rowRoom;
-        out = roomFor(bytes);
         pgm_packrow(row, cols, maxval, out, image.path);
     }
     appendRow(out, bytes);
-    if (++image.rowsDone == image.rows)
-        finishImage();
+    endRow();
 }
 
 // out[0..unit) holds a pattern: repeats it up to out[0..total), in copies
@@ -399,8 +402,7 @@ void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval
             repeatPattern(out, maxval < 256 ? 1 : 2, bytes);
     }
     appendRow(out, bytes);
-    if (++image.rowsDone == image.rows)
-        finishImage();
+    endRow();
 }
 
 void pgm_repeatrow(FILE* file) {
@@ -424,6 +426,5 @@ void pgm_repeatrow(FILE* file) {
         }
         enqueue(image.lastRow, bytes);
     }
-    if (++image.rowsDone == image.rows)
-        finishImage();
+    endRow();
 }
