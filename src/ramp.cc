@@ -18,8 +18,8 @@ static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 
 // (pos * maxval) / (size - 1), dropping the fraction. The product is formed
-// in 64 bits: in 32 it wraps once (size - 1) * maxval reaches 2^32, which a
-// 16-bit ramp does past 65537 samples.
+// in 64 bits: in 32 it wraps once pos * maxval reaches 2^32, which with
+// maxval 65535 happens first at pos 65538, in a ramp of 65539 samples.
 static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
     uint64_t divisor = size > 1 ? size - 1 : 1;
     return (gray)((uint64_t)pos * maxval / divisor);
@@ -108,8 +108,7 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     }
 }
 
-// One row, written once and inlined into one function per code path, where
-// the compiler vectorises it for that path's instructions. Each sample goes
+// One row, written once and compiled for every code path. Each sample goes
 // through the same operations on the same operands as in rampSample, so the
 // paths agree with it bit for bit.
 static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, uint32_t row,
@@ -179,33 +178,8 @@ bool rampRowUniform(const RampRows* rows, uint32_t row, gray* level) {
     return true;
 }
 
-static void fillRowBaseline(const RampRows* rows, uint32_t row, gray* samples) {
-    fillRow(rows, row, samples);
-}
-
-#ifdef TAVRO_X86_PATHS
-__attribute__((target("avx2"))) static void fillRowAvx2(const RampRows* rows, uint32_t row,
-                                                        gray* samples) {
-    fillRow(rows, row, samples);
-}
-
-__attribute__((target(AVX512_TARGET))) static void fillRowAvx512(const RampRows* rows, uint32_t row,
-                                                                gray* samples) {
-    fillRow(rows, row, samples);
-}
-#endif
-
 void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path) {
-    switch (path) {
-#ifdef TAVRO_X86_PATHS
-    case PATH_AVX512:
-        return fillRowAvx512(rows, row, samples);
-    case PATH_AVX2:
-        return fillRowAvx2(rows, row, samples);
-#endif
-    case PATH_BASELINE:
-        return fillRowBaseline(rows, row, samples);
-    }
+    pm_onpath<fillRow>(path, rows, row, samples);
 }
 
 void rampEndRows(RampRows* rows) {

@@ -39,6 +39,42 @@ constexpr CpuPath ALL_PATHS[] = {
 #endif
 #endif
 
+// Runs Loop(args...) compiled for path: Loop is an always-inline function
+// (a template argument, known when this compiles, not a pointer followed at
+// run time), inlined into one function per path, where the compiler
+// vectorises it for that path's instruction set. A hot loop is written
+// once and called through this.
+template <auto Loop, typename... Args>
+void pm_onbaseline(Args... args) {
+    Loop(args...);
+}
+
+#ifdef TAVRO_X86_PATHS
+template <auto Loop, typename... Args>
+__attribute__((target("avx2"))) void pm_onavx2(Args... args) {
+    Loop(args...);
+}
+
+template <auto Loop, typename... Args>
+__attribute__((target(AVX512_TARGET))) void pm_onavx512(Args... args) {
+    Loop(args...);
+}
+#endif
+
+template <auto Loop, typename... Args>
+inline void pm_onpath(CpuPath path, Args... args) {
+    switch (path) {
+#ifdef TAVRO_X86_PATHS
+    case PATH_AVX512:
+        return pm_onavx512<Loop>(args...);
+    case PATH_AVX2:
+        return pm_onavx2<Loop>(args...);
+#endif
+    case PATH_BASELINE:
+        return pm_onbaseline<Loop>(args...);
+    }
+}
+
 // Whether this processor can run path.
 bool pm_pathavailable(CpuPath path);
 

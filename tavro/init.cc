@@ -6,12 +6,11 @@
 #include "tavro.h"
 #include "tavro_internal.h"
 
-// The name of an argument that pgm_init answers, with one hyphen or two.
+// The family's own options are matched in full: their prefixes stay the
+// program's.
 static bool isFamilyOption(const char* arg, const char* name) {
-    if (arg[0] != '-')
-        return false;
-    const char* given = arg[1] == '-' ? arg + 2 : arg + 1;
-    return strcmp(given, name) == 0;
+    const char* given = pm_optionname(arg);
+    return given != nullptr && strcmp(given, name) == 0;
 }
 
 // Help and version go to standard output, and are the whole run: a failure

@@ -3,6 +3,13 @@
 #include <cstring>
 
 #include "tavro.h"
+#include "tavro_internal.h"
+
+const char* pm_optionname(const char* arg) {
+    if (arg[0] != '-')
+        return nullptr;
+    return arg[1] == '-' ? arg + 2 : arg + 1;
+}
 
 // Reads an option's value: decimal digits only, and no more than 32 bits.
 // A sign, white space, a fraction or trailing junk is refused rather than
@@ -75,7 +82,7 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
             optionsEnded = true;
             continue;
         }
-        const char* name = arg[1] == '-' ? arg + 2 : arg + 1;
+        const char* name = pm_optionname(arg);
         const char* equals = strchr(name, '=');
         size_t length = equals ? (size_t)(equals - name) : strlen(name);
         OptionSpec* option = findOption(table, name, length, arg);

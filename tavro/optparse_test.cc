@@ -5,6 +5,9 @@
 
 #include "tavro.h"
 
+const char pm_progusage[] = "Usage: prog\n";
+const char pm_progversion[] = "prog 0.1\n";
+
 namespace {
 
 // A table like a program's: two flags and one unsigned option, with
@@ -69,12 +72,12 @@ struct Refusal {
 };
 
 const Refusal REFUSALS[] = {
-    {{"-loud"}, "^grayramp: Unrecognized option '-loud'\n$"},
-    {{"-v"}, "^grayramp: Option '-v' is ambiguous\n$"},
+    {{"-loud"}, "^prog: Unrecognized option '-loud'\n$"},
+    {{"-v"}, "^prog: Option '-v' is ambiguous\n$"},
     {{"--="},
-     "^grayramp: Unrecognized option '--='\n$"},
-    {{"-quiet=yes"}, "^grayramp: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
-    {{"-value"}, "^grayramp: Option -value needs a value\n$"},
+     "^prog: Unrecognized option '--='\n$"},
+    {{"-quiet=yes"}, "^prog: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
+    {{"-value"}, "^prog: Option -value needs a value\n$"},
     {{"-value", "-quiet"}, "You specified '-quiet'\n$"},
     {{"-value", "12x"}, "You specified '12x'\n$"},
     {{"-value", " 1"}, "You specified ' 1'\n$"},
@@ -96,7 +99,7 @@ TEST(OptParse, Refusals) {
 
 TEST(OptParse, ValueMessageNamesTheOption) {
     EXPECT_EXIT(parse({"-val=abc"}), testing::ExitedWithCode(1),
-                "^grayramp: The value of -value must be an unsigned decimal number no larger than "
+                "^prog: The value of -value must be an unsigned decimal number no larger than "
                 "4294967295.  You specified 'abc'\n$");
 }
 

@@ -9,50 +9,12 @@
 // separated by white space; every row starts a new line, and no line is
 // longer than 70 characters.
 //
-// The bytes do not pass through stdio. They are gathered in the image's
-// buffer and handed to the kernel with writev, a block or a little more at
-// a time (the last, less), so that an image of narrow rows costs one system
-// call per block and not one per row. Every row lies whole in the buffer,
-// so a row that repeats the one before it is not packed again: a long one
-// is handed to the kernel again from where it lies, a short one is copied.
-//
-// The buffer has room for a block and one row more. Everything queued lies
-// in its first used bytes, and used never exceeds the bytes queued, which
-// go out as soon as they reach a block: so there is always room for the
-// next row, and nothing goes out before a block is full but the last bytes.
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+// The bytes go out through the transport (output.h), a row a piece.
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
+#include "output.h"
 #include "tavro.h"
 #include "tavro_internal.h"
-
-// How many bytes are gathered before they go to the kernel.
-constexpr size_t BLOCK_BYTES = 256 * 1024;
-
-// A repeated row shorter than this is copied: handed to the kernel from
-// one place again and again, it would make a system call of many small
-// pieces.
-constexpr size_t COPY_BELOW = 4096;
-
-// Pieces a system call may carry; POSIX promises at least 16, and Linux
-// and the BSDs take 1024.
-#if defined(IOV_MAX) && IOV_MAX < 64
-constexpr int QUEUE_ENTRIES = IOV_MAX;
-#else
-constexpr int QUEUE_ENTRIES = 64;
-#endif
-
-// A pipe of Linux's default 64 KiB holds a quarter of a block: the writer
-// then sleeps and wakes several times a block, and a 20000x20000 image
-// through "| cat" took more than twice as long as with this size, the
-// largest an unprivileged process may set by default.
-constexpr int PIPE_BYTES = 1024 * 1024;
 
 // The plain form's longest line.
 constexpr uint32_t PLAIN_LINE = 70;
@@ -68,20 +30,11 @@ struct Decimal {
 // The image being written. A program of the family writes one image.
 struct PgmImage {
     FILE* file;                   // its stream; null before the header
-    int fd;                       // the stream's descriptor, which the bytes go to
     uint32_t cols, rows, maxval;  // as the header announced them
     uint32_t rowsDone;            // rows appended so far
     bool plain;                   // the plain form rather than the binary one
     CpuPath path;                 // the row packer this processor runs best
-    unsigned char* buffer;        // the header and rows waiting for the kernel
-    size_t size;                  // its room: a block and one row
-    size_t used;                  // buffer[0..used) holds everything queued
-    const unsigned char* lastRow; // the row last appended, inside buffer
-    size_t lastRowBytes;          // and its length
     size_t rowRoom;               // the most bytes a row takes
-    struct iovec queue[QUEUE_ENTRIES];  // pieces of buffer for the next system call, in order
-    int queued;                   // entries of queue in use
-    size_t queuedBytes;           // bytes they hold
 };
 static PgmImage image;
 
@@ -91,12 +44,11 @@ static Decimal decimals[PGM_OVERALLMAXVAL + 1];
 
 bool pm_plainrequested = false;
 
-// The packers are written once and inlined into one function per path; the
-// compiler vectorises each for that path's instruction set.
+// The packer is written once and compiled for every path.
 static inline __attribute__((always_inline)) void pack(const gray* __restrict in, size_t n,
                                                        uint32_t maxval,
                                                        unsigned char* __restrict out) {
-    if (maxval < 256) {
+    if (pgm_samplebytes(maxval) == 1) {
         for (size_t i = 0; i < n; ++i)
             out[i] = (unsigned char)in[i];
     } else {
@@ -107,111 +59,8 @@ static inline __attribute__((always_inline)) void pack(const gray* __restrict in
     }
 }
 
-static void packBaseline(const gray* in, size_t n, uint32_t maxval, unsigned char* out) {
-    pack(in, n, maxval, out);
-}
-
-#ifdef TAVRO_X86_PATHS
-__attribute__((target("avx2"))) static void packAvx2(const gray* in, size_t n, uint32_t maxval,
-                                                     unsigned char* out) {
-    pack(in, n, maxval, out);
-}
-
-__attribute__((target(AVX512_TARGET))) static void packAvx512(const gray* in, size_t n,
-                                                             uint32_t maxval, unsigned char* out) {
-    pack(in, n, maxval, out);
-}
-#endif
-
 void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path) {
-    switch (path) {
-#ifdef TAVRO_X86_PATHS
-    case PATH_AVX512:
-        return packAvx512(row, n, maxval, out);
-    case PATH_AVX2:
-        return packAvx2(row, n, maxval, out);
-#endif
-    case PATH_BASELINE:
-        return packBaseline(row, n, maxval, out);
-    }
-}
-
-[[noreturn]] static void writeFailed(const char* reason) {
-    pm_error("Cannot write %s: %s", pm_streamname(image.file), reason);
-}
-
-// Hands everything queued to the kernel, and empties the buffer.
-static void deliver() {
-    struct iovec* piece = image.queue;
-    int pieces = image.queued;
-    while (pieces > 0) {
-        ssize_t written = writev(image.fd, piece, pieces);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            writeFailed(strerror(errno));
-        }
-        if (written == 0)
-            writeFailed("the system wrote nothing");
-        // A short write: go on from where it stopped.
-        size_t left = (size_t)written;
-        while (pieces > 0 && left >= piece->iov_len) {
-            left -= piece->iov_len;
-            ++piece;
-            --pieces;
-        }
-        if (pieces > 0) {
-            piece->iov_base = (char*)piece->iov_base + left;
-            piece->iov_len -= left;
-        }
-    }
-    image.queued = 0;
-    image.queuedBytes = 0;
-    image.used = 0;
-}
-
-// Queues bytes[0..n), which lie in buffer[0..used).
-static void enqueue(const unsigned char* bytes, size_t n) {
-    if (n == 0)
-        return;
-    struct iovec* last = image.queued > 0 ? &image.queue[image.queued - 1] : nullptr;
-    if (last && (const unsigned char*)last->iov_base + last->iov_len == bytes) {
-        last->iov_len += n;
-    } else {
-        image.queue[image.queued].iov_base = (void*)bytes;
-        image.queue[image.queued].iov_len = n;
-        ++image.queued;
-    }
-    image.queuedBytes += n;
-    if (image.queuedBytes >= BLOCK_BYTES || image.queued == QUEUE_ENTRIES)
-        deliver();
-}
-
-// Where a row of at most bytes goes: after what is queued.
-static unsigned char* roomFor(size_t bytes) {
-    if (image.size - image.used < bytes)
-        pm_error("INTERNAL ERROR - no room for a PGM row of %zu bytes", bytes);
-    return image.buffer + image.used;
-}
-
-// Queues the row just written at row, n bytes long.
-static void appendRow(unsigned char* row, size_t n) {
-    image.used += n;
-    image.lastRow = row;
-    image.lastRowBytes = n;
-    enqueue(row, n);
-}
-
-// Best effort: where the pipe cannot grow, the image still goes through,
-// only more slowly.
-static void widenPipe(int fd) {
-#ifdef F_SETPIPE_SZ
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) && fcntl(fd, F_GETPIPE_SZ) < PIPE_BYTES)
-        fcntl(fd, F_SETPIPE_SZ, PIPE_BYTES);
-#else
-    (void)fd;
-#endif
+    pm_onpath<pack>(path, row, n, maxval, out);
 }
 
 static void buildDecimals(uint32_t maxval) {
@@ -234,10 +83,8 @@ static void buildDecimals(uint32_t maxval) {
 // The last row is complete: the image goes out whole, and the stream may
 // be closed.
 static void finishImage() {
-    deliver();
+    pm_outend();
     pm_setfinished(image.file);
-    pm_freerow(image.buffer);
-    image.buffer = nullptr;
 }
 
 void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain) {
@@ -248,11 +95,6 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     if (maxval == 0 || maxval > PGM_OVERALLMAXVAL)
         pm_error("INTERNAL ERROR - maxval %u is outside 1 to %u", maxval, PGM_OVERALLMAXVAL);
     image.file = file;
-    // Whatever the program wrote through stdio comes first.
-    errno = 0;
-    if (fflush(file) != 0)
-        writeFailed(errno ? strerror(errno) : "write error");
-    image.fd = fileno(file);
     image.cols = cols;
     image.rows = rows;
     image.maxval = maxval;
@@ -263,29 +105,28 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     // A binary sample takes one byte or two. A plain one takes the digits of
     // maxval at most and a separator, a space or a newline, the last sample
     // of the row ending with the newline.
-    size_t perSample = maxval < 256 ? 1 : 2;
+    size_t perSample = pgm_samplebytes(maxval);
     if (image.plain) {
         perSample = 2;
         for (uint32_t rest = maxval; rest >= 10; rest /= 10)
             ++perSample;
     }
     // The plain form's copies of eight bytes may reach up to 8 bytes past
-    // the end of a row: the buffer has that much more than its size.
-    image.buffer = (unsigned char*)pm_allocrowpadded(cols, perSample, BLOCK_BYTES + 8);
+    // the end of a row, which the transport makes room for.
+    pm_outbegin(file, cols, perSample, 8);
     image.rowRoom = (size_t)cols * perSample;
-    image.size = image.rowRoom + BLOCK_BYTES;
-    // A plain row of no samples is still a newline.
+    // A plain row of no samples is still a newline; the block has room for it.
     if (image.plain && cols == 0)
         image.rowRoom = 1;
     if (image.plain)
         buildDecimals(maxval);
-    widenPipe(image.fd);
     pm_setunfinished(file, "PGM image");
 
-    int length = snprintf((char*)image.buffer, image.size, "%s\n%u %u\n%u\n",
-                          image.plain ? "P2" : "P5", cols, rows, maxval);
-    appendRow(image.buffer, (size_t)length);
-    image.lastRowBytes = 0;  // the header is no row to repeat
+    // The longest header: "P5", two sizes of ten digits, five of maxval.
+    char* header = (char*)pm_outroom(40);
+    int length = snprintf(header, 40, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5", cols, rows,
+                          maxval);
+    pm_outpiece((size_t)length);
     if (rows == 0)
         finishImage();
 }
@@ -336,7 +177,7 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
         pm_error("INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
                  "samples with maxval %u",
                  cols, maxval, image.cols, image.maxval);
-    unsigned char* out = roomFor(image.rowRoom);
+    unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {
         bytes = (size_t)(formatPlainRow(row, cols, out) - out);
@@ -344,7 +185,7 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
         bytes = image.rowRoom;
         pgm_packrow(row, cols, maxval, out, image.path);
     }
-    appendRow(out, bytes);
+    pm_outpiece(bytes);
     endRow();
 }
 
@@ -391,7 +232,7 @@ void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval
         pm_error("INTERNAL ERROR - a uniform PGM row of %u samples of %u with maxval %u for an "
                  "image of %u samples with maxval %u",
                  cols, sample, maxval, image.cols, image.maxval);
-    unsigned char* out = roomFor(image.rowRoom);
+    unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {
         bytes = (size_t)(formatUniformPlainRow(sample, cols, out) - out);
@@ -399,9 +240,9 @@ void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval
         bytes = image.rowRoom;
         pgm_packrow(&sample, 1, maxval, out, PATH_BASELINE);
         if (cols > 0)
-            repeatPattern(out, maxval < 256 ? 1 : 2, bytes);
+            repeatPattern(out, pgm_samplebytes(maxval), bytes);
     }
-    appendRow(out, bytes);
+    pm_outpiece(bytes);
     endRow();
 }
 
@@ -409,22 +250,6 @@ void pgm_repeatrow(FILE* file) {
     checkRow(file, "a PGM row repeated");
     if (image.rowsDone == 0)
         pm_error("INTERNAL ERROR - a PGM row repeated before any was written");
-    size_t bytes = image.lastRowBytes;
-    if (bytes < COPY_BELOW) {
-        // The copy may overlap the row when the buffer has just been emptied.
-        unsigned char* out = roomFor(bytes);
-        memmove(out, image.lastRow, bytes);
-        appendRow(out, bytes);
-    } else {
-        // Once the buffer has been emptied, the row moves to its start, so
-        // that used stays within what is queued.
-        if (image.used == 0) {
-            if (image.lastRow != image.buffer)
-                memmove(image.buffer, image.lastRow, bytes);
-            image.lastRow = image.buffer;
-            image.used = bytes;
-        }
-        enqueue(image.lastRow, bytes);
-    }
+    pm_outrepeat();
     endRow();
 }

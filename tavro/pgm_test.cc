@@ -9,6 +9,9 @@
 #include "tavro.h"
 #include "tavro_internal.h"
 
+const char pm_progusage[] = "Usage: prog\n";
+const char pm_progversion[] = "prog 0.1\n";
+
 namespace {
 
 // Each image is written in a child, since a process writes one image.
@@ -136,6 +139,8 @@ struct RepeatCase {
 // Short rows are copied when repeated, long ones (4096 bytes and more) are
 // handed over again from where they lie, and rows longer than a block
 // (256 KiB) get a buffer of their own; each case crosses several blocks.
+// One line a case.
+// clang-format off
 const RepeatCase REPEATS[] = {
     {3, 255, {1, 3, 1, 2, 1}},
     {1, 65535, {1, 70000, 2, 90000}},
@@ -144,6 +149,7 @@ const RepeatCase REPEATS[] = {
     {200001, 1000, {2, 1, 3}},
     {7, 1, {500000}},
 };
+// clang-format on
 
 TEST(PgmWrite, RepeatedRowsArriveAsIfWrittenAgain) {
     for (const RepeatCase& c : REPEATS) {

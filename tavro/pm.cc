@@ -9,8 +9,10 @@
 #include "tavro.h"
 #include "tavro_internal.h"
 
-// Used until pgm_init has seen argv[0], and when argv[0] is missing or empty.
-static const char* progName = "grayramp";
+// The base name of argv[0], once pgm_init has seen one that has a base
+// name; until then, and after an empty one, messages are named after the
+// first word of the program's version text, its own name for itself.
+static const char* progName;
 
 void pm_setprogname(const char* argv0) {
     if (argv0 == nullptr || argv0[0] == '\0')
@@ -37,9 +39,10 @@ static void flushLine(LineBuffer* line) {
     line->used = 0;
 }
 
-static void appendEscaped(LineBuffer* line, const char* text) {
+static void appendEscaped(LineBuffer* line, const char* text, size_t length) {
     static const char hex[] = "0123456789abcdef";
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+    const unsigned char* end = (const unsigned char*)text + length;
+    for (const unsigned char* p = (const unsigned char*)text; p < end; ++p) {
         // No character takes more than four bytes.
         if (sizeof line->bytes - line->used < 4)
             flushLine(line);
@@ -86,9 +89,12 @@ void pm_error(const char* format, ...) {
 
     LineBuffer line;
     line.used = 0;
-    appendEscaped(&line, progName);
-    appendEscaped(&line, ": ");
-    appendEscaped(&line, message);
+    if (progName)
+        appendEscaped(&line, progName, strlen(progName));
+    else
+        appendEscaped(&line, pm_progversion, strcspn(pm_progversion, " \n"));
+    appendEscaped(&line, ": ", 2);
+    appendEscaped(&line, message, strlen(message));
     if (line.used == sizeof line.bytes)
         flushLine(&line);
     line.bytes[line.used++] = '\n';

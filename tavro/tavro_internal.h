@@ -27,6 +27,13 @@ void pm_setfinished(FILE* file);
 // written in the plain form.
 extern bool pm_plainrequested;
 
-// Converts n samples to the binary raster's bytes: one a sample when maxval
-// is below 256, otherwise two, most significant first.
+// The name of an option as written on the command line: what follows its
+// one hyphen or two, or null for an argument that is no option.
+const char* pm_optionname(const char* arg);
+
+// Bytes a sample in the binary form: one when maxval is below 256,
+// otherwise two, most significant first.
+inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
+
+// Converts n samples to the binary raster's bytes.
 void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);

@@ -144,6 +144,8 @@ struct Accepted {
     std::vector<unsigned> samples;  // empty: only the header is checked
 };
 
+// One line a case.
+// clang-format off
 const Accepted ACCEPTED[] = {
     {{"-ellipse", "5", "5"}, 5, 5, 255,
      {0, 0, 0, 0, 0, 0, 127, 191, 127, 0, 0, 191, 255, 191, 0, 0, 127, 191, 127, 0, 0, 0, 0, 0, 0}},
@@ -158,6 +160,7 @@ const Accepted ACCEPTED[] = {
     {{"-lr", "12abc", "7"}, 12, 7, 255, {}},
     {{"-tb", " +4", "2"}, 4, 2, 255, {0, 0, 0, 0, 255, 255, 255, 255}},
 };
+// clang-format on
 
 TEST(Images, DecodeWithTheSizeAndSamplesAsked) {
     for (const Accepted& accepted : ACCEPTED) {
@@ -286,7 +289,8 @@ TEST(Faults, FullDeviceIsAFailure) {
 }
 
 TEST(Faults, SmallImageIntoFullDeviceIsAFailureToo) {
-    // Nothing is written before the close: the close must still notice.
+    // The whole image is one write, made when its last row is complete:
+    // that write must fail the run, although it is the only one.
     if (!haveDevFull())
         GTEST_SKIP() << "no /dev/full here";
     RunOptions options;
