@@ -40,8 +40,7 @@ const ImageCase IMAGES[] = {
     {RAMP_ELLIPSE, 5, 5, 255,
      "0 0 0 0 0 / 0 127 191 127 0 / 0 191 255 191 0 / 0 127 191 127 0 / 0 0 0 0 0"},
     // Even sizes put the centre below and right of the middle.
-    {RAMP_RECTANGLE, 4, 4, 255,
-     "0 63 127 63 / 63 127 191 127 / 127 191 255 191 / 63 127 191 127"},
+    {RAMP_RECTANGLE, 4, 4, 255, "0 63 127 63 / 63 127 191 127 / 127 191 255 191 / 63 127 191 127"},
     {RAMP_ELLIPSE, 7, 2, 1000, "0 0 0 0 0 0 0 / 0 555 888 1000 888 555 0"},
     {RAMP_RECTANGLE, 2, 3, 65535, "0 32767 / 32767 65535 / 0 32767"},
     // One line across: that axis's only line is the centre.
@@ -112,8 +111,8 @@ void expectFastRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t
                 if (samples[col] != expected) {
                     ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
                                   << request.width << "x" << request.height << ", maxval "
-                                  << request.maxval << ": row " << row << ", col " << col
-                                  << " is " << samples[col] << ", not " << expected;
+                                  << request.maxval << ": row " << row << ", col " << col << " is "
+                                  << samples[col] << ", not " << expected;
                     rampEndRows(&rows);
                     return;
                 }

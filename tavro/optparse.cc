@@ -23,16 +23,16 @@ static uint32_t parseUnsigned(const OptionSpec* option, const char* text) {
             break;
     }
     if (p == text || *p != '\0')
-        pm_error("The value of -%s must be an unsigned decimal number no larger than 4294967295.  "
-                 "You specified '%s'",
-                 option->longName, text);
+        pm_error(
+            "The value of -%s must be an unsigned decimal number no larger than 4294967295.  "
+            "You specified '%s'",
+            option->longName, text);
     return (uint32_t)value;
 }
 
 // The entry whose name is name[0..length), or else the one entry of which
 // it is a prefix. arg is the argument as typed, for the messages.
-static OptionSpec* findOption(OptionSpec* table, const char* name, size_t length,
-                              const char* arg) {
+static OptionSpec* findOption(OptionSpec* table, const char* name, size_t length, const char* arg) {
     OptionSpec* match = nullptr;
     uint32_t prefixMatches = 0;
     for (OptionSpec* option = table; option->kind != ARG_END; ++option) {

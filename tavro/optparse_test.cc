@@ -74,8 +74,7 @@ struct Refusal {
 const Refusal REFUSALS[] = {
     {{"-loud"}, "^prog: Unrecognized option '-loud'\n$"},
     {{"-v"}, "^prog: Option '-v' is ambiguous\n$"},
-    {{"--="},
-     "^prog: Unrecognized option '--='\n$"},
+    {{"--="}, "^prog: Unrecognized option '--='\n$"},
     {{"-quiet=yes"}, "^prog: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
     {{"-value"}, "^prog: Option -value needs a value\n$"},
     {{"-value", "-quiet"}, "You specified '-quiet'\n$"},

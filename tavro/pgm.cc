@@ -124,8 +124,8 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
 
     // The longest header: "P5", two sizes of ten digits, five of maxval.
     char* header = (char*)pm_outroom(40);
-    int length = snprintf(header, 40, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5", cols, rows,
-                          maxval);
+    int length =
+        snprintf(header, 40, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5", cols, rows, maxval);
     pm_outpiece((size_t)length);
     if (rows == 0)
         finishImage();
@@ -174,9 +174,10 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
     (void)forcePlain;
     checkRow(file, "a PGM row written");
     if (cols != image.cols || maxval != image.maxval)
-        pm_error("INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
-                 "samples with maxval %u",
-                 cols, maxval, image.cols, image.maxval);
+        pm_error(
+            "INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
+            "samples with maxval %u",
+            cols, maxval, image.cols, image.maxval);
     unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {
@@ -229,9 +230,10 @@ static unsigned char* formatUniformPlainRow(gray value, uint32_t cols, unsigned 
 void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval) {
     checkRow(file, "a PGM row written");
     if (cols != image.cols || maxval != image.maxval || sample > maxval)
-        pm_error("INTERNAL ERROR - a uniform PGM row of %u samples of %u with maxval %u for an "
-                 "image of %u samples with maxval %u",
-                 cols, sample, maxval, image.cols, image.maxval);
+        pm_error(
+            "INTERNAL ERROR - a uniform PGM row of %u samples of %u with maxval %u for an "
+            "image of %u samples with maxval %u",
+            cols, sample, maxval, image.cols, image.maxval);
     unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {

@@ -28,7 +28,8 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
             pgm_writepgminit(file, cols, (uint32_t)rows.size(), maxval, plain);
             for (size_t i = 0; i < rows.size(); ++i) {
                 const std::vector<gray>& row = rows[i];
-                bool uniform = cols > 0 && (size_t)std::count(row.begin(), row.end(), row[0]) == cols;
+                bool uniform =
+                    cols > 0 && (size_t)std::count(row.begin(), row.end(), row[0]) == cols;
                 if (shortcuts && i > 0 && row == rows[i - 1])
                     pgm_repeatrow(file);
                 else if (shortcuts && uniform)
@@ -160,11 +161,10 @@ TEST(PgmWrite, RepeatedRowsArriveAsIfWrittenAgain) {
             std::string bytes = imageBytes(rows, c.cols, c.maxval, plain);
             std::string expected = expectedImage(rows, c.cols, c.maxval, plain);
             ASSERT_EQ(bytes.size(), expected.size());
-            EXPECT_TRUE(bytes == expected) << "first difference at byte "
-                                           << std::mismatch(bytes.begin(), bytes.end(),
-                                                            expected.begin())
-                                                      .first -
-                                                  bytes.begin();
+            EXPECT_TRUE(bytes == expected)
+                << "first difference at byte "
+                << std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first -
+                       bytes.begin();
         }
     }
 }
@@ -200,7 +200,8 @@ TEST(PgmWrite, UniformRowsAreTheRowsTheyStandFor) {
             rows.push_back(std::vector<gray>(cols, value));
         for (bool plain : {false, true}) {
             SCOPED_TRACE(testing::Message() << cols << " columns" << (plain ? ", plain" : ""));
-            EXPECT_EQ(imageBytes(rows, cols, 65535, plain), expectedImage(rows, cols, 65535, plain));
+            EXPECT_EQ(imageBytes(rows, cols, 65535, plain),
+                      expectedImage(rows, cols, 65535, plain));
         }
         std::vector<std::vector<gray>> small = {std::vector<gray>(cols, 1),
                                                 std::vector<gray>(cols, 200)};
@@ -234,7 +235,8 @@ TEST(PgmPack, EveryPathGivesTheSameBytes) {
             for (size_t n = 0; n < 70; ++n) {
                 std::vector<unsigned char> out(samples.size() * width + 1, 0xa5);
                 pgm_packrow(samples.data(), n, maxval, out.data(), path);
-                ASSERT_TRUE(std::equal(out.begin(), out.begin() + (long)(n * width), expected.begin()))
+                ASSERT_TRUE(
+                    std::equal(out.begin(), out.begin() + (long)(n * width), expected.begin()))
                     << "path " << path << ", maxval " << maxval << ", n " << n;
                 ASSERT_EQ(out[n * width], 0xa5) << "wrote past the end";
             }

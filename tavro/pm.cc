@@ -159,7 +159,8 @@ void pm_close(FILE* file) {
     // fflush reports a failure of the last write; ferror one that an earlier
     // write met and that nobody reported.
     if (fflush(file) != 0 || ferror(file))
-        pm_error("Cannot write %s: %s", pm_streamname(file), errno ? strerror(errno) : "write error");
+        pm_error("Cannot write %s: %s", pm_streamname(file),
+                 errno ? strerror(errno) : "write error");
     if (fclose(file) != 0)
         pm_error("Cannot close %s: %s", pm_streamname(file), strerror(errno));
 }

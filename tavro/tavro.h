@@ -59,8 +59,7 @@ extern const char pm_progversion[];
 // "-" is an ordinary argument. Anything else that looks like an option, a
 // value given to a flag, a missing value or a malformed number is reported
 // through pm_error.
-void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize,
-                      uint32_t flags);
+void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize, uint32_t flags);
 
 // Prints "PROGRAM: MESSAGE" and a newline on standard error and exits with
 // status 1. Nothing still buffered for standard output is written, so a run

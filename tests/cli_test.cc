@@ -68,7 +68,8 @@ const Refusal REFUSALS[] = {
      "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
      "specified '4294967551'"},
     // A quoted argument cannot break the message into two lines.
-    {{"-lr", "a\nb\x1b", "5"}, "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
+    {{"-lr", "a\nb\x1b", "5"},
+     "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
     // Arguments are data, never a format.
     {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
 };
@@ -265,7 +266,8 @@ TEST(FamilyOptions, MinusHPointsToHelp) {
 TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
     RunResult result = runGrayramp({"-lr", "--", "-help", "5"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "grayramp: width argument must be a positive number.  You specified '-help'\n");
+    EXPECT_EQ(result.err,
+              "grayramp: width argument must be a positive number.  You specified '-help'\n");
 }
 
 TEST(FamilyOptions, HelpIntoAFullDeviceIsAFailure) {

@@ -16,8 +16,8 @@ struct RunOptions {
     const char* program = GRAYRAMP_PATH;  // the program run
     Sink sink = Sink::Pipe;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
-    size_t readLimit = 0;            // stop reading standard output after this many bytes, 0 for all
-    bool noProgramName = false;      // run with an empty argv, not even argv[0]
+    size_t readLimit = 0;        // stop reading standard output after this many bytes, 0 for all
+    bool noProgramName = false;  // run with an empty argv, not even argv[0]
     std::string programName = "grayramp";  // argv[0], which any caller may choose
 };
 

@@ -137,22 +137,89 @@ Model model(const std::vector<std::string>& args) {
 }
 
 const char* const OPTIONS[] = {
-    "-lr", "-tb", "-rectangle", "-ellipse", "-maxval", "--lr", "--ellipse", "-l", "-t", "-r",
-    "-e", "-ell", "-rect", "-m", "-max", "-maxv", "-plain", "--plain", "-pl", "-maxval=",
-    "-maxval=12", "--maxval=1000", "-maxval=65536", "-lr=1", "-ellipze", "-lrr", "-TB",
-    "-Ellipse", "-x", "-", "--", "---lr", "-=", "--=", "-maxval==3", "-help", "--version",
+    "-lr",
+    "-tb",
+    "-rectangle",
+    "-ellipse",
+    "-maxval",
+    "--lr",
+    "--ellipse",
+    "-l",
+    "-t",
+    "-r",
+    "-e",
+    "-ell",
+    "-rect",
+    "-m",
+    "-max",
+    "-maxv",
+    "-plain",
+    "--plain",
+    "-pl",
+    "-maxval=",
+    "-maxval=12",
+    "--maxval=1000",
+    "-maxval=65536",
+    "-lr=1",
+    "-ellipze",
+    "-lrr",
+    "-TB",
+    "-Ellipse",
+    "-x",
+    "-",
+    "--",
+    "---lr",
+    "-=",
+    "--=",
+    "-maxval==3",
+    "-help",
+    "--version",
 };
 
 const char* const NUMBERS[] = {
-    "0", "1", "2", "3", "5", "7", "16", "33", "255", "256", "1000", "65534", "65535", "65536",
-    "2147483647", "2147483648", "4294967295", "4294967296", "4294967297", "4294967551",
-    "18446744073709551616", "99999999999999999999999999", "-1", "-0", "+3", "+", " 7", "7 ",
-    "\t4", "0x10", "1e3", "3.5", "12abc", "", "007", "-2147483648", " -5", "1 2",
+    "0",
+    "1",
+    "2",
+    "3",
+    "5",
+    "7",
+    "16",
+    "33",
+    "255",
+    "256",
+    "1000",
+    "65534",
+    "65535",
+    "65536",
+    "2147483647",
+    "2147483648",
+    "4294967295",
+    "4294967296",
+    "4294967297",
+    "4294967551",
+    "18446744073709551616",
+    "99999999999999999999999999",
+    "-1",
+    "-0",
+    "+3",
+    "+",
+    " 7",
+    "7 ",
+    "\t4",
+    "0x10",
+    "1e3",
+    "3.5",
+    "12abc",
+    "",
+    "007",
+    "-2147483648",
+    " -5",
+    "1 2",
 };
 
 const char* const JUNK[] = {
-    "%s%n%x", "%p%p%p", "abc", "a=b", "\xff\xfe", "\xc3\xa9", "\x01\x02", "line\nbreak",
-    "\x1b[31mred", "'", "\\", "=",
+    "%s%n%x",   "%p%p%p",      "abc",         "a=b", "\xff\xfe", "\xc3\xa9",
+    "\x01\x02", "line\nbreak", "\x1b[31mred", "'",   "\\",       "=",
 };
 
 std::string randomArgument(std::mt19937& random) {
@@ -182,7 +249,8 @@ std::string randomArgument(std::mt19937& random) {
 // -plain, two sizes, in any order, then perhaps one argument changed or
 // added.
 std::vector<std::string> nearlyRight(std::mt19937& random) {
-    const char* const ramps[] = {"-lr", "-tb", "-rectangle", "-ellipse", "--ell", "-rect", "-t", "-l"};
+    const char* const ramps[] = {"-lr",   "-tb",   "-rectangle", "-ellipse",
+                                 "--ell", "-rect", "-t",         "-l"};
     const char* const maxvals[] = {"1", "2", "255", "256", "1000", "65535", "0", "65536", "007"};
     std::uniform_int_distribution<int> pick(0, 99), small(1, 40);
     auto from = [&random](const auto& list) {
@@ -202,7 +270,8 @@ std::vector<std::string> nearlyRight(std::mt19937& random) {
         args.push_back("-plain");
     std::shuffle(args.begin(), args.end(), random);
     // Sizes last here, but options may follow them too.
-    args.insert(args.begin() + (pick(random) < 80 ? (long)args.size() : 0), std::to_string(small(random)));
+    args.insert(args.begin() + (pick(random) < 80 ? (long)args.size() : 0),
+                std::to_string(small(random)));
     args.push_back(std::to_string(small(random)));
     int change = pick(random);
     std::uniform_int_distribution<size_t> where(0, args.size() - 1);
@@ -266,7 +335,10 @@ TEST(Sweep, EveryCommandLineKeepsThePromise) {
             ++answers;
             ASSERT_EQ(result.exitStatus, 0) << replay;
             ASSERT_EQ(result.err, "") << replay;
-            ASSERT_EQ(result.out.compare(0, 9, expected.expect == Expect::Help ? "Usage: gr" : "grayramp "), 0)
+            ASSERT_EQ(result.out.compare(0, 9,
+                                         expected.expect == Expect::Help ? "Usage: gr"
+                                                                         : "grayramp "),
+                      0)
                 << replay;
             break;
         }
