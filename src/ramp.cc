@@ -132,6 +132,8 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
     case RAMP_RECTANGLE: {
         double y = relativeDistance(rows->halfHeight, row);
         for (uint32_t col = 0; col <= half; ++col)
+            // The analyser does not see that rampBeginRows made the table
+            // for this kind. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
             samples[col] = rectangleLevel(y, columnTerm[col], maxval);
         break;
     }
@@ -139,6 +141,7 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
         double y = relativeDistance(rows->halfHeight, row);
         double yy = y * y;
         for (uint32_t col = 0; col <= half; ++col)
+            // As above. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
             samples[col] = ellipseLevelClamped(yy, columnTerm[col], maxval);
         break;
     }

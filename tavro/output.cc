@@ -23,7 +23,7 @@
 #include "tavro_internal.h"
 
 // How many bytes are gathered before they go to the kernel.
-constexpr size_t BLOCK_BYTES = 256 * 1024;
+constexpr size_t BLOCK_BYTES = size_t{256} * 1024;
 
 #ifdef _WIN32
 // Windows has no gathering write, so the queue is one run of the buffer

@@ -192,7 +192,7 @@ TEST(Images, WideSixteenBitRampEndsInWhite) {
     Pgm image = decodePgm(result.out);
     ASSERT_TRUE(image.valid) << image.error;
     for (unsigned row = 0; row < 2; ++row) {
-        const unsigned* samples = &image.samples[row * 70001];
+        const unsigned* samples = &image.samples[(size_t)row * 70001];
         EXPECT_EQ(samples[0], 0u);
         EXPECT_EQ(samples[35000], 32767u);
         EXPECT_EQ(samples[70000], 65535u);

@@ -102,7 +102,8 @@ Model model(const std::vector<std::string>& args) {
         size_t equals = name.find('=');
         bool hasValue = equals != std::string::npos;
         std::string value = hasValue ? name.substr(equals + 1) : "";
-        name = name.substr(0, equals);
+        if (hasValue)
+            name.resize(equals);
         int match = -1;
         for (int n = 0; n < 5 && !name.empty(); ++n)
             if (std::string(names[n]).compare(0, name.size(), name) == 0)
