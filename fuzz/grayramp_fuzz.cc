@@ -68,26 +68,65 @@ static std::string readAll(FILE* file) {
     exit(0);
 }
 
+// The UTF-8 character at p[0..left) as a code point and its length, found
+// the long way (decoded, then encoded again to see that it was the
+// shortest form); length 0 where the bytes are no character.
+struct Character {
+    uint32_t code;
+    size_t length;
+};
+
+static Character decodeUtf8(const unsigned char* p, size_t left) {
+    size_t length = p[0] < 0x80 ? 1 : p[0] >= 0xf0 ? 4 : p[0] >= 0xe0 ? 3 : p[0] >= 0xc0 ? 2 : 0;
+    if (length == 0 || length > left || p[0] >= 0xf8)
+        return {0, 0};
+    uint32_t code = length == 1 ? p[0] : p[0] & (0x7f >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xc0) != 0x80)
+            return {0, 0};
+        code = code << 6 | (p[i] & 0x3f);
+    }
+    size_t shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (shortest != length || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        return {0, 0};
+    return {code, length};
+}
+
+// How a text is shown in a message: controls (C0, DEL and C1) and bytes
+// that are no UTF-8 as \xHH (\n and \t by name), other characters as
+// they are.
+static std::string shownText(const char* text) {
+    std::string shown;
+    const unsigned char* p = (const unsigned char*)text;
+    for (size_t left = strlen(text); left > 0;) {
+        Character c = decodeUtf8(p, left);
+        size_t bytes = c.length ? c.length : 1;
+        bool control = c.length == 0 || c.code < 0x20 || (c.code >= 0x7f && c.code <= 0x9f);
+        for (size_t i = 0; i < bytes; ++i) {
+            char escaped[8] = {(char)p[i], 0};
+            if (c.code == '\n' && c.length)
+                strcpy(escaped, "\\n");
+            else if (c.code == '\t' && c.length)
+                strcpy(escaped, "\\t");
+            else if (control)
+                snprintf(escaped, sizeof escaped, "\\x%02x", p[i]);
+            shown += escaped;
+        }
+        p += bytes;
+        left -= bytes;
+    }
+    return shown;
+}
+
 // The name messages begin with: argv[0]'s base name, or "grayramp" when
-// that is empty, with control characters escaped.
+// that is empty, shown as any text.
 static std::string shownName(const std::vector<char*>& argv) {
     const char* base = argv[0] ? argv[0] : "";
     if (const char* slash = strrchr(base, '/'))
         base = slash + 1;
     if (*base == '\0')
         base = "grayramp";
-    std::string shown;
-    for (const unsigned char* p = (const unsigned char*)base; *p; ++p) {
-        char escaped[8] = {(char)*p, 0};
-        if (*p == '\n')
-            strcpy(escaped, "\\n");
-        else if (*p == '\t')
-            strcpy(escaped, "\\t");
-        else if (*p < 0x20 || *p == 0x7f)
-            snprintf(escaped, sizeof escaped, "\\x%02x", *p);
-        shown += escaped;
-    }
-    return shown;
+    return shownText(base);
 }
 
 static void checkImage(const std::string& out, const RampRequest& request) {
@@ -160,9 +199,9 @@ int main(int argc, char** argv) {
         std::string prefix = shownName(childArgv) + ": ";
         if (errBytes.compare(0, prefix.size(), prefix) != 0 || errBytes.size() == prefix.size() + 1)
             finding("a message that does not name the program", errBytes);
-        for (size_t i = 0; i + 1 < errBytes.size(); ++i)
-            if ((unsigned char)errBytes[i] < 0x20 || errBytes[i] == 0x7f)
-                finding("a control character in a message", errBytes);
+        std::string line = errBytes.substr(0, errBytes.size() - 1);
+        if (shownText(line.c_str()) != line)
+            finding("a control character or a byte that is no UTF-8 in a message", errBytes);
         return 0;
     }
     if (WEXITSTATUS(status) != 0)

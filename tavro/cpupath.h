@@ -45,34 +45,31 @@ constexpr CpuPath ALL_PATHS[] = {
 // vectorises it for that path's instruction set. A hot loop is written
 // once and called through this.
 template <auto Loop, typename... Args>
-void pm_onbaseline(Args... args) {
-    Loop(args...);
+auto pm_onbaseline(Args... args) {
+    return Loop(args...);
 }
 
 #ifdef TAVRO_X86_PATHS
 template <auto Loop, typename... Args>
-__attribute__((target("avx2"))) void pm_onavx2(Args... args) {
-    Loop(args...);
+__attribute__((target("avx2"))) auto pm_onavx2(Args... args) {
+    return Loop(args...);
 }
 
 template <auto Loop, typename... Args>
-__attribute__((target(AVX512_TARGET))) void pm_onavx512(Args... args) {
-    Loop(args...);
+__attribute__((target(AVX512_TARGET))) auto pm_onavx512(Args... args) {
+    return Loop(args...);
 }
 #endif
 
 template <auto Loop, typename... Args>
-inline void pm_onpath(CpuPath path, Args... args) {
-    switch (path) {
+inline auto pm_onpath(CpuPath path, Args... args) {
 #ifdef TAVRO_X86_PATHS
-    case PATH_AVX512:
+    if (path == PATH_AVX512)
         return pm_onavx512<Loop>(args...);
-    case PATH_AVX2:
+    if (path == PATH_AVX2)
         return pm_onavx2<Loop>(args...);
 #endif
-    case PATH_BASELINE:
-        return pm_onbaseline<Loop>(args...);
-    }
+    return pm_onbaseline<Loop>(args...);
 }
 
 // Whether this processor can run path.

@@ -44,23 +44,43 @@ static Decimal decimals[PGM_OVERALLMAXVAL + 1];
 
 bool pm_plainrequested = false;
 
-// The packer is written once and compiled for every path.
-static inline __attribute__((always_inline)) void pack(const gray* __restrict in, size_t n,
+// The packer is written once and compiled for every path. It also returns
+// the bitwise or of the samples, which costs one vector instruction a load
+// in the same pass (a maximum needs instructions SSE2 lacks, and costs the
+// wider paths a second load of each vector): no sample is above maxval
+// where the or is not.
+static inline __attribute__((always_inline)) gray pack(const gray* __restrict in, size_t n,
                                                        uint32_t maxval,
                                                        unsigned char* __restrict out) {
+    gray bits = 0;
     if (pgm_samplebytes(maxval) == 1) {
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
             out[i] = (unsigned char)in[i];
+            bits |= in[i];
+        }
     } else {
         for (size_t i = 0; i < n; ++i) {
             out[2 * i] = (unsigned char)(in[i] >> 8);
             out[2 * i + 1] = (unsigned char)in[i];
+            bits |= in[i];
         }
     }
+    return bits;
 }
 
-void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path) {
-    pm_onpath<pack>(path, row, n, maxval, out);
+gray pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path) {
+    return pm_onpath<pack>(path, row, n, maxval, out);
+}
+
+// A sample above maxval would be cut to its low bits in the binary form,
+// and has no digits in the plain form's table: the row is refused before
+// any byte of it is queued.
+static void checkSamples(const gray* row, uint32_t cols, uint32_t maxval) {
+    for (uint32_t col = 0; col < cols; ++col) {
+        if (row[col] > maxval)
+            pm_error("INTERNAL ERROR - sample %u in column %u of a PGM row is above maxval %u",
+                     row[col], col, maxval);
+    }
 }
 
 static void buildDecimals(uint32_t maxval) {
@@ -148,14 +168,19 @@ static void checkRow(FILE* file, const char* what) {
 
 // The plain form of a row: decimal samples, lines of at most PLAIN_LINE
 // characters. Returns the end of what it wrote.
-static unsigned char* formatPlainRow(const gray* row, uint32_t cols, unsigned char* out) {
+static unsigned char* formatPlainRow(const gray* row, uint32_t cols, uint32_t maxval,
+                                     unsigned char* out) {
     if (cols > 0) {
+        if (row[0] > maxval)
+            checkSamples(row, cols, maxval);
         // The first sample of a row has no separator before it.
         const Decimal* first = &decimals[row[0]];
         memcpy(out, first->text + 1, 6);
         out += first->length;
         uint32_t lineLength = first->length;
         for (uint32_t col = 1; col < cols; ++col) {
+            if (row[col] > maxval)
+                checkSamples(row, cols, maxval);
             const Decimal* decimal = &decimals[row[col]];
             uint32_t length = decimal->length;
             memcpy(out, decimal, sizeof *decimal);
@@ -181,10 +206,14 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
     unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {
-        bytes = (size_t)(formatPlainRow(row, cols, out) - out);
+        bytes = (size_t)(formatPlainRow(row, cols, maxval, out) - out);
     } else {
         bytes = image.rowRoom;
-        pgm_packrow(row, cols, maxval, out, image.path);
+        // Where maxval is one less than a power of two, as 255 and 65535
+        // are, the or is above it exactly when a sample is; elsewhere a row
+        // whose or is above it is read once more.
+        if (pgm_packrow(row, cols, maxval, out, image.path) > maxval)
+            checkSamples(row, cols, maxval);
     }
     pm_outpiece(bytes);
     endRow();

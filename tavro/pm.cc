@@ -26,6 +26,10 @@ void pm_setprogname(const char* argv0) {
 // Writes text to stderr with control characters shown as \n, \t or \xHH:
 // a message must stay one line on the terminal even when it quotes an
 // argument, or a program name, that holds a newline or an escape sequence.
+// C1 controls (U+0080 to U+009F) are escaped too, whether they come as
+// UTF-8 or as raw bytes, since terminals take 0x9b as the start of an
+// escape sequence; so is every byte that is not part of valid UTF-8. The
+// rest of UTF-8 passes, so that a name in any script stays readable.
 // The line is gathered in a buffer of the caller's, which is handed on
 // whenever it could not take one more escaped character, so the name and
 // the message may be of any length.
@@ -39,28 +43,71 @@ static void flushLine(LineBuffer* line) {
     line->used = 0;
 }
 
+// The length of the valid UTF-8 sequence at p, which is not ASCII, or 0
+// where there is none (a stray byte, an overlong form, a surrogate, a code
+// point past U+10FFFF, or a sequence cut short by end).
+static size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+    unsigned char lead = p[0];
+    size_t length;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0)
+            low = 0xa0;
+        if (lead == 0xed)
+            high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if ((size_t)(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
 static void appendEscaped(LineBuffer* line, const char* text, size_t length) {
     static const char hex[] = "0123456789abcdef";
     const unsigned char* end = (const unsigned char*)text + length;
-    for (const unsigned char* p = (const unsigned char*)text; p < end; ++p) {
-        // No character takes more than four bytes.
-        if (sizeof line->bytes - line->used < 4)
+    for (const unsigned char* p = (const unsigned char*)text; p < end;) {
+        // No character takes more than eight bytes: a C1 control as UTF-8,
+        // escaped.
+        if (sizeof line->bytes - line->used < 8)
             flushLine(line);
         char* out = line->bytes + line->used;
         unsigned char c = *p;
+        size_t sequence = c < 0x80 ? 1 : utf8Length(p, end);
+        bool control = c < 0x20 || c == 0x7f || sequence == 0 || (c == 0xc2 && p[1] < 0xa0);
         if (c == '\n' || c == '\t') {
             out[0] = '\\';
             out[1] = c == '\n' ? 'n' : 't';
             line->used += 2;
-        } else if (c < 0x20 || c == 0x7f) {
-            out[0] = '\\';
-            out[1] = 'x';
-            out[2] = hex[c >> 4];
-            out[3] = hex[c & 15];
-            line->used += 4;
+            p += 1;
+        } else if (control) {
+            // A stray byte alone; a C1 control as UTF-8 both of its bytes.
+            size_t bytes = sequence == 0 ? 1 : sequence;
+            for (size_t i = 0; i < bytes; ++i) {
+                out[4 * i] = '\\';
+                out[4 * i + 1] = 'x';
+                out[4 * i + 2] = hex[p[i] >> 4];
+                out[4 * i + 3] = hex[p[i] & 15];
+            }
+            line->used += 4 * bytes;
+            p += bytes;
         } else {
-            out[0] = (char)c;
-            line->used += 1;
+            memcpy(out, p, sequence);
+            line->used += sequence;
+            p += sequence;
         }
     }
 }

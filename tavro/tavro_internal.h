@@ -35,5 +35,6 @@ const char* pm_optionname(const char* arg);
 // otherwise two, most significant first.
 inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
 
-// Converts n samples to the binary raster's bytes.
-void pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);
+// Converts n samples to the binary raster's bytes, and returns the bitwise
+// or of the samples.
+gray pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);

@@ -70,6 +70,15 @@ const Refusal REFUSALS[] = {
     // A quoted argument cannot break the message into two lines.
     {{"-lr", "a\nb\x1b", "5"},
      "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
+    {{"-lr",
+      "ab\xc2\x9b"
+      "2J\x9b"
+      "31m",
+      "5"},
+     "width argument must be a positive number.  You specified 'ab\\xc2\\x9b2J\\x9b31m'"},
+    {{"-lr", "\xe2\x82\xac\xf0\x9f\x98\x80\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xc2", "5"},
+     "width argument must be a positive number.  You specified "
+     "'\xe2\x82\xac\xf0\x9f\x98\x80\\xe0\\x80\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xc2'"},
     // Arguments are data, never a format.
     {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
 };
@@ -117,7 +126,15 @@ const ProgramName PROGRAM_NAMES[] = {
     {"/", "grayramp"},
     {"a/b/", "grayramp"},
     {"", "grayramp"},
-    {"/usr/local/bin/gr\xc3\xa4y\xff\x80", "gr\xc3\xa4y\xff\x80"},
+    // UTF-8 stays readable; bytes that are not UTF-8 are escaped.
+    {"/usr/local/bin/gr\xc3\xa4y\xff\x80", "gr\xc3\xa4y\\xff\\x80"},
+    // C1 controls, raw and as UTF-8: 0x9b starts an escape sequence.
+    {"\x9b"
+     "2J\xc2\x9b"
+     "31m\xc2\xa0",
+     "\\x9b2J\\xc2\\x9b31m\xc2\xa0"},
+    {"g", "g"},
+    {"/bin/g", "g"},
     {"/tmp/\x7f%s%n", "\\x7f%s%n"},
 };
 

@@ -1,34 +1,82 @@
-// A program of the family that breaks its promises to the image writer on
-// purpose, one way per run: misuse CASE. It writes a 3x2 image with
+// A program of the family that breaks its promises to the library on
+// purpose, one way per run: misuse CASE [N]. It writes a 3x2 image with
 // maxval 255 on standard output, except where CASE says otherwise.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tavro.h"
 
 const char pm_progusage[] = "Usage: misuse CASE\n";
 const char pm_progversion[] = "misuse 1\n";
 
+// The option parser's refusals of a setup or a table it does not know.
+static void misuseParser(const char* what) {
+    uint32_t given = 0;
+    OptionSpec table[] = {
+        {0, "x", strcmp(what, "unknown-kind") == 0 ? 7u : ARG_FLAG, nullptr, &given, 0},
+        {0, nullptr, ARG_END, nullptr, nullptr, 0},
+    };
+    ParserSetup setup = {0, 0, table};
+    int argc = 1;
+    char name[] = "misuse";
+    char* argv[] = {name, nullptr};
+    size_t size = strcmp(what, "setup-size") == 0 ? sizeof setup - 1 : sizeof setup;
+    optParseOptions3(&argc, argv, setup, size, strcmp(what, "setup-flags") == 0 ? 1 : 0);
+}
+
+static bool is(const char* what, const char* name) { return strcmp(what, name) == 0; }
+
 int main(int argc, char** argv) {
     pgm_init(&argc, argv);
     const char* what = argc > 1 ? argv[1] : "";
+    if (is(what, "message")) {
+        // A message of exactly N bytes, after "misuse: ".
+        std::string text((size_t)atoi(argc > 2 ? argv[2] : "0"), 'm');
+        pm_error("%s", text.c_str());
+    }
+    if (is(what, "setup-size") || is(what, "setup-flags") || is(what, "unknown-kind"))
+        misuseParser(what);
+    if (is(what, "stdio-error")) {
+        // Reading a stream open only for writing fails and marks it, with
+        // nothing left to flush: only the stream's error flag tells.
+        (void)fgetc(stdout);
+        pm_close(stdout);
+        exit(0);
+    }
+    uint32_t maxval = is(what, "maxval-0") ? 0 : is(what, "maxval-65536") ? 65536 : 255;
+    if (is(what, "odd-maxval") || is(what, "above-odd-maxval"))
+        maxval = 200;
+    int plain = is(what, "above-maxval-plain") || is(what, "huge-sample-plain");
     gray row[4] = {0, 128, 255, 7};
-    if (strcmp(what, "row-before-header") == 0)
+    if (is(what, "above-maxval") || is(what, "above-maxval-plain"))
+        row[1] = 256;
+    if (is(what, "huge-sample-plain"))
+        row[0] = 70000;
+    if (is(what, "odd-maxval"))
+        row[2] = 200;  // 128 | 200 is above 200, though no sample is
+    if (is(what, "above-odd-maxval"))
+        row[2] = 201;
+    if (is(what, "row-before-header"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
-    pgm_writepgminit(stdout, 3, 2, 255, 0);
-    if (strcmp(what, "second-header") == 0)
+    if (is(what, "stdio-first"))
+        fputs("stdio ", stdout);
+    pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, plain);
+    if (is(what, "second-header"))
         pgm_writepgminit(stdout, 3, 2, 255, 0);
-    if (strcmp(what, "repeat-first") == 0)
+    if (is(what, "repeat-first"))
         pgm_repeatrow(stdout);
-    if (strcmp(what, "other-stream") == 0)
+    if (is(what, "other-stream"))
         pgm_writepgmrow(stderr, row, 3, 255, 0);
-    pgm_writepgmrow(stdout, row, strcmp(what, "wider") == 0 ? 4 : 3,
-                    strcmp(what, "other-maxval") == 0 ? 256 : 255, 0);
-    if (strcmp(what, "fewer") != 0)
+    if (is(what, "uniform-above-maxval"))
+        pgm_writeuniformrow(stdout, 3, 256, 255);
+    pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3, is(what, "other-maxval") ? 256 : maxval,
+                    0);
+    if (!is(what, "fewer"))
         pgm_repeatrow(stdout);
-    if (strcmp(what, "more") == 0)
+    if (is(what, "more"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
-    if (strcmp(what, "more-repeated") == 0)
+    if (is(what, "more-repeated"))
         pgm_repeatrow(stdout);
     pm_close(stdout);
     exit(0);

@@ -1,6 +1,7 @@
-// The image writer holds a program to the header it wrote: a program that
-// writes fewer rows, more rows or other rows gets an INTERNAL ERROR and
-// status 1, never status 0 with a broken image.
+// The library holds a program to its promises: a program that writes fewer
+// rows, more rows or other rows, samples the header does not allow, or
+// sets up the parser wrongly gets an INTERNAL ERROR and status 1, never
+// status 0 with a broken image.
 #include <gtest/gtest.h>
 
 #include "run.h"
@@ -15,31 +16,44 @@ struct Misuse {
 
 const std::string WHOLE("P5\n3 2\n255\n\x00\x80\xff\x00\x80\xff", 17);
 
+// One line a case.
+// clang-format off
 const Misuse MISUSES[] = {
     {"fewer", "standard output was closed before its PGM image was complete", false},
     {"more", "a PGM row written beyond the 2 rows that the header announced", true},
     {"more-repeated", "a PGM row repeated beyond the 2 rows that the header announced", true},
-    {"wider", "a PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255",
-     false},
-    {"other-maxval",
-     "a PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
+    {"wider", "a PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
+    {"other-maxval", "a PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
     {"repeat-first", "a PGM row repeated before any was written", false},
     {"second-header", "a second PGM image was begun", false},
     {"row-before-header", "a PGM row written for a stream whose header was not written", false},
     {"other-stream", "a PGM row written for a stream whose header was not written", false},
+    {"no-stream", "a PGM image was begun on no stream", false},
+    {"maxval-0", "maxval 0 is outside 1 to 65535", false},
+    {"maxval-65536", "maxval 65536 is outside 1 to 65535", false},
+    {"above-maxval", "sample 256 in column 1 of a PGM row is above maxval 255", false},
+    {"above-maxval-plain", "sample 256 in column 1 of a PGM row is above maxval 255", false},
+    {"huge-sample-plain", "sample 70000 in column 0 of a PGM row is above maxval 255", false},
+    {"above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {"uniform-above-maxval", "a uniform PGM row of 3 samples of 256 with maxval 255 for an image of 3 samples with maxval 255", false},
+    {"setup-size", "option parser called with a setup it does not know", false},
+    {"setup-flags", "option parser called with a setup it does not know", false},
+    {"unknown-kind", "option -x has unknown kind 7", false},
 };
+// clang-format on
 
-RunResult runMisuse(const char* what) {
+RunResult runMisuse(const std::vector<std::string>& args, Sink sink = Sink::Pipe) {
     RunOptions options;
     options.program = MISUSE_PATH;
     options.programName = "misuse";
-    return runGrayramp({what}, options);
+    options.sink = sink;
+    return runGrayramp(args, options);
 }
 
 TEST(WriterContract, EachBrokenPromiseIsAnInternalError) {
     for (const Misuse& misuse : MISUSES) {
         SCOPED_TRACE(misuse.name);
-        RunResult result = runMisuse(misuse.name);
+        RunResult result = runMisuse({misuse.name});
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, std::string("misuse: INTERNAL ERROR - ") + misuse.message + "\n");
         // A small image goes out only once it is whole.
@@ -48,10 +62,44 @@ TEST(WriterContract, EachBrokenPromiseIsAnInternalError) {
 }
 
 TEST(WriterContract, AProgramThatKeepsItsPromiseWritesTheImage) {
-    RunResult result = runMisuse("none");
+    RunResult result = runMisuse({"none"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, WHOLE);
+    // The or of 128 and 200 is above 200, but no sample is.
+    result = runMisuse({"odd-maxval"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17));
+}
+
+TEST(WriterContract, WhatTheProgramWroteThroughStdioComesFirst) {
+    RunResult result = runMisuse({"stdio-first"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "stdio " + WHOLE);
+    if (!haveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
+    // And a failure to deliver it is a write failure.
+    result = runMisuse({"stdio-first"}, Sink::DevFull);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "misuse: Cannot write standard output: No space left on device\n");
+}
+
+TEST(CheckedClose, AnEarlierErrorOnTheStreamFailsTheClose) {
+    RunResult result = runMisuse({"stdio-error"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "misuse: Cannot write standard output: write error\n");
+}
+
+TEST(Messages, AreShownWholeWhateverTheirLength) {
+    // The message is formatted into 512 bytes first, and into the heap
+    // when it does not fit.
+    for (int length : {0, 1, 511, 512, 513, 4095, 4096, 9000}) {
+        RunResult result = runMisuse({"message", std::to_string(length)});
+        EXPECT_EQ(result.exitStatus, 1) << length;
+        EXPECT_EQ(result.err, "misuse: " + std::string((size_t)length, 'm') + "\n") << length;
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+    bool socket = options.sink == Sink::NonBlockingSocket;
+    if ((socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, outPipe) : pipe(outPipe)) != 0 ||
+        pipe(errPipe) != 0)
         abort();
     std::vector<char*> argv;
     std::string name = options.programName;
@@ -26,8 +29,17 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     argv = {emulator.data(), nameOption.data(), name.data(), program.data()};
     path = emulator.c_str();
 #else
-    if (!options.noProgramName)
+    std::vector<std::string> wrapper = options.wrapper;
+    for (std::string& word : wrapper)
+        argv.push_back(word.data());
+    std::string program = options.program;
+    if (!wrapper.empty()) {
+        // The wrapper runs the program by its path, which is then argv[0].
+        argv.push_back(program.data());
+        path = wrapper[0].c_str();
+    } else if (!options.noProgramName) {
         argv.push_back(name.data());
+    }
 #endif
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)
@@ -40,8 +52,13 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(errPipe[1], 2);
+        for (const std::string& setting : options.environment)
+            putenv(strdup(setting.c_str()));
         if (options.sink == Sink::Pipe) {
             dup2(outPipe[1], 1);
+        } else if (options.sink == Sink::NonBlockingPipe || socket) {
+            dup2(outPipe[1], 1);
+            fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
         } else if (options.sink == Sink::DevFull) {
             int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);
@@ -79,6 +96,8 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0)
                 (i == 0 ? result.out : result.err).append(buffer, (size_t)n);
+            if (n > 0 && i == 0 && options.readPauseMicros)
+                usleep(options.readPauseMicros);
             bool enough = i == 0 && options.readLimit && result.out.size() >= options.readLimit;
             if (n <= 0 || enough) {
                 close(fds[i].fd);

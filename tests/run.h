@@ -7,9 +7,11 @@
 #include "decode.h"
 
 enum class Sink {
-    Pipe,     // standard output read back through a pipe
-    DevFull,  // standard output is /dev/full: every write fails
-    Closed,   // standard output is closed
+    Pipe,               // standard output read back through a pipe
+    DevFull,            // standard output is /dev/full: every write fails
+    Closed,             // standard output is closed
+    NonBlockingPipe,    // a pipe in non-blocking mode, as ssh and node leave them
+    NonBlockingSocket,  // a stream socket in non-blocking mode
 };
 
 struct RunOptions {
@@ -19,6 +21,9 @@ struct RunOptions {
     size_t readLimit = 0;        // stop reading standard output after this many bytes, 0 for all
     bool noProgramName = false;  // run with an empty argv, not even argv[0]
     std::string programName = "grayramp";  // argv[0], which any caller may choose
+    unsigned readPauseMicros = 0;  // the reader sleeps this long after each read of 64 KiB at most
+    std::vector<std::string> environment;  // NAME=VALUE set for the child
+    std::vector<std::string> wrapper;      // a command the program runs under (strace ...)
 };
 
 struct RunResult {

@@ -1,0 +1,104 @@
+// grayramp against an output that misbehaves: writes cut short, interrupted
+// or refused for a while must still deliver the image byte for byte; a
+// write or a close that fails must end the run with its reason and status
+// 1. The faults come from a shim preloaded into the program (faultshim.c).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "run.h"
+
+namespace {
+
+RunOptions withFaults(const std::string& faults) {
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" FAULTSHIM_PATH, "TAVRO_FAULTS=" + faults};
+#ifdef GRAYRAMP_SANITIZED
+    // AddressSanitizer wants to be the first library loaded, which a
+    // preloaded one is instead.
+    const char* asan = getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                  ":verify_asan_link_order=0");
+#endif
+    return options;
+}
+
+// Images of several blocks, of repeated rows (whose writes gather many
+// pieces), of both depths and of the plain form.
+const std::vector<std::string> IMAGES[] = {
+    {"-ellipse", "1000", "700"},
+    {"-lr", "5000", "300"},
+    {"-tb", "-maxval", "65535", "2000", "300"},
+    {"-plain", "-rectangle", "500", "300"},
+};
+
+TEST(WriteFaults, ImageArrivesWholeThroughShortInterruptedAndRefusedWrites) {
+    for (const std::vector<std::string>& args : IMAGES) {
+        RunResult clean = runGrayramp(args);
+        ASSERT_EQ(clean.exitStatus, 0);
+        for (const char* faults : {"short=1000", "short=4099", "eintr=2", "eintr=3", "eagain=2"}) {
+            SCOPED_TRACE(describe(args) + " with " + faults);
+            RunResult result = runGrayramp(args, withFaults(faults));
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(result.out == clean.out)
+                << result.out.size() << " bytes, not " << clean.out.size();
+        }
+    }
+    // A write of a byte at a time, on a small image.
+    RunResult clean = runGrayramp({"-ellipse", "301", "40"});
+    RunResult result = runGrayramp({"-ellipse", "301", "40"}, withFaults("short=1"));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.out == clean.out);
+}
+
+struct Failure {
+    const char* faults;
+    const char* reason;
+};
+
+TEST(WriteFaults, AFailedWriteEndsTheRunWithItsReason) {
+    const Failure FAILURES[] = {
+        {"fail=1:EIO", "Input/output error"},
+        {"fail=3:EIO", "Input/output error"},
+        {"fail=2:ENOSPC", "No space left on device"},
+    };
+    std::vector<std::string> args = {"-ellipse", "1000", "1000"};
+    RunResult clean = runGrayramp(args);
+    for (const Failure& failure : FAILURES) {
+        SCOPED_TRACE(failure.faults);
+        RunResult result = runGrayramp(args, withFaults(failure.faults));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err,
+                  std::string("grayramp: Cannot write standard output: ") + failure.reason + "\n");
+        // What went out before the failure stays out, and is no more.
+        EXPECT_LT(result.out.size(), clean.out.size());
+        EXPECT_EQ(clean.out.compare(0, result.out.size(), result.out), 0);
+    }
+}
+
+TEST(CheckedClose, AFailedCloseFailsTheRun) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-lr", "5", "5"}, {"-ellipse", "1000", "700"}, {"-help"}}) {
+        RunResult result = runGrayramp(args, withFaults("close=EIO"));
+        EXPECT_EQ(result.exitStatus, 1) << describe(args);
+        EXPECT_EQ(result.err, "grayramp: Cannot close standard output: Input/output error\n");
+    }
+}
+
+TEST(NonBlockingOutput, ASlowReaderGetsTheWholeImage) {
+    std::vector<std::string> args = {"-ellipse", "2000", "1500"};
+    RunResult clean = runGrayramp(args);
+    for (Sink sink : {Sink::NonBlockingPipe, Sink::NonBlockingSocket}) {
+        RunOptions options;
+        options.sink = sink;
+        options.readPauseMicros = 2000;
+        RunResult result = runGrayramp(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out == clean.out)
+            << result.out.size() << " bytes, not " << clean.out.size();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Preloaded into the program by the fault tests, to make its writes to
+// standard output meet what a kernel may do to them. TAVRO_FAULTS holds one
+// of:
+//   short=N        every call writes at most N bytes
+//   eintr=K        every Kth call fails with EINTR, writing nothing
+//   eagain=K       every Kth call fails with EAGAIN, writing nothing
+//   fail=K:ERRNO   the Kth call and every later one fails with ERRNO (EIO
+//                  or ENOSPC), writing nothing
+//   close=EIO      closing standard output fails with EIO, as a close of a
+//                  file whose last blocks could not be written does (the
+//                  descriptor is closed all the same)
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/uio.h>
+
+ssize_t writev(int fd, const struct iovec* iov, int count) {
+    static ssize_t (*real)(int, const struct iovec*, int);
+    static long calls;
+    if (real == NULL)
+        *(void**)&real = dlsym(RTLD_NEXT, "writev");
+    const char* faults = getenv("TAVRO_FAULTS");
+    if (fd != 1 || faults == NULL)
+        return real(fd, iov, count);
+    ++calls;
+    long n;
+    char name[16];
+    if (sscanf(faults, "short=%ld", &n) == 1) {
+        struct iovec part[1024];
+        int parts = 0;
+        size_t left = (size_t)n;
+        for (int i = 0; i < count && left > 0 && parts < 1024; ++i) {
+            size_t length = iov[i].iov_len < left ? iov[i].iov_len : left;
+            part[parts].iov_base = iov[i].iov_base;
+            part[parts].iov_len = length;
+            ++parts;
+            left -= length;
+        }
+        return real(fd, part, parts);
+    }
+    if (sscanf(faults, "eintr=%ld", &n) == 1 && calls % n == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (sscanf(faults, "eagain=%ld", &n) == 1 && calls % n == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    if (sscanf(faults, "fail=%ld:%15s", &n, name) == 2 && calls >= n) {
+        errno = strcmp(name, "ENOSPC") == 0 ? ENOSPC : EIO;
+        return -1;
+    }
+    return real(fd, iov, count);
+}
+
+int fclose(FILE* stream) {
+    static int (*real)(FILE*);
+    if (real == NULL)
+        *(void**)&real = dlsym(RTLD_NEXT, "fclose");
+    const char* faults = getenv("TAVRO_FAULTS");
+    int status = real(stream);
+    if (stream == stdout && faults != NULL && strcmp(faults, "close=EIO") == 0) {
+        errno = EIO;
+        return EOF;
+    }
+    return status;
+}
