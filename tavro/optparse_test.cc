@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,26 @@ TEST(OptParse, Refusals) {
     for (const Refusal& refusal : REFUSALS) {
         SCOPED_TRACE(refusal.args[0]);
         EXPECT_EXIT(parse(refusal.args), testing::ExitedWithCode(1), refusal.message);
+    }
+}
+
+TEST(OptParse, AnExactNameWinsOverALongerOneItBegins) {
+    uint32_t shortSpec = 9, longSpec = 9;
+    OptionSpec table[] = {
+        {0, "ellipse", ARG_FLAG, nullptr, &longSpec, 0},
+        {0, "ell", ARG_FLAG, nullptr, &shortSpec, 0},
+        {0, nullptr, ARG_END, nullptr, nullptr, 0},
+    };
+    ParserSetup setup = {0, 0, table};
+    for (const char* given : {"-ell", "-elli"}) {
+        char name[] = "prog";
+        std::string option = given;
+        char* argv[] = {name, option.data(), nullptr};
+        int argc = 2;
+        optParseOptions3(&argc, argv, setup, sizeof setup, 0);
+        bool exact = strcmp(given, "-ell") == 0;
+        EXPECT_EQ(shortSpec, exact ? 1u : 0u) << given;
+        EXPECT_EQ(longSpec, exact ? 0u : 1u) << given;
     }
 }
 

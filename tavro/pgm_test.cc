@@ -209,6 +209,69 @@ TEST(PgmWrite, UniformRowsAreTheRowsTheyStandFor) {
     }
 }
 
+TEST(PgmWrite, EmptyImagesAndRows) {
+    // Legal images that grayramp never writes: no rows at all, and plain
+    // rows of no samples, each still a line.
+    EXPECT_EQ(imageBytes({}, 3, 255, 0), "P5\n3 0\n255\n");
+    EXPECT_EQ(imageBytes({}, 3, 255, 1), "P2\n3 0\n255\n");
+    EXPECT_EQ(imageBytes({{}, {}}, 0, 255, 1), "P2\n0 2\n255\n\n\n");
+    EXPECT_EQ(imageBytes({{}, {}}, 0, 65535, 0), "P5\n0 2\n65535\n");
+}
+
+// The digits of value.
+uint32_t digits(uint32_t value) { return (uint32_t)std::to_string(value).size(); }
+
+// Plain rows of cols samples, count of them, whose lengths add up to
+// exactly target bytes: each sample has at least one digit and at most as
+// many as maxval has. Empty where no such rows exist.
+std::vector<std::vector<gray>> rowsOfLength(uint32_t cols, uint32_t maxval, size_t count,
+                                            size_t target) {
+    size_t most = digits(maxval) - 1;  // digits a sample may have past its first
+    if (target < count * 2 * cols || target > count * cols * (2 + most))
+        return {};
+    size_t extra = target - count * 2 * cols;
+    std::vector<std::vector<gray>> rows(count, std::vector<gray>(cols, 0));
+    for (std::vector<gray>& row : rows) {
+        for (gray& sample : row) {
+            size_t more = std::min(extra, most);
+            // The smallest number of 1 + more digits.
+            sample = more == 0 ? 0 : (gray)std::stoul("1" + std::string(more, '0'));
+            extra -= more;
+        }
+    }
+    return rows;
+}
+
+TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
+    // The buffer holds a block and the longest row: once the rows before
+    // reach one byte short of a block, a row of the widest samples ends on
+    // its last byte, and the copies of eight bytes go past it into the
+    // room kept for them. The sanitizers see any byte beyond that.
+    constexpr size_t BLOCK = 256 * 1024;
+    for (uint32_t maxval : {9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 65535u}) {
+        SCOPED_TRACE(testing::Message() << "maxval " << maxval);
+        std::vector<std::vector<gray>> rows;
+        uint32_t cols = 50;
+        for (; rows.empty() && cols < 200; ++cols) {
+            size_t longest = (size_t)cols * (digits(maxval) + 1);
+            // Two full rows follow the rows that fill the block but a byte.
+            for (size_t count = BLOCK / longest; rows.empty() && count <= BLOCK / (2 * cols);
+                 ++count) {
+                std::string header = "P2\n" + std::to_string(cols) + " " +
+                                     std::to_string(count + 2) + "\n" + std::to_string(maxval) +
+                                     "\n";
+                rows = rowsOfLength(cols, maxval, count, BLOCK - 1 - header.size());
+            }
+        }
+        ASSERT_FALSE(rows.empty());
+        --cols;
+        rows.push_back(std::vector<gray>(cols, maxval));
+        rows.push_back(std::vector<gray>(cols, maxval));
+        EXPECT_EQ(imageBytes(rows, cols, maxval, 1, false),
+                  expectedImage(rows, cols, maxval, true));
+    }
+}
+
 TEST(PgmPack, EveryPathGivesTheSameBytes) {
     std::vector<gray> row(1037);
     for (size_t i = 0; i < row.size(); ++i)

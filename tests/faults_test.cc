@@ -86,6 +86,18 @@ TEST(CheckedClose, AFailedCloseFailsTheRun) {
     }
 }
 
+TEST(CheckedFlush, WhatTheProgramWroteThroughStdioMustGoOutFirst) {
+    // A program of the family printed through stdio before its image; when
+    // that cannot be delivered, the image must not follow as if it had.
+    RunOptions options = withFaults("fflush=EIO");
+    options.program = MISUSE_PATH;
+    options.programName = "misuse";
+    RunResult result = runGrayramp({"stdio-first"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "misuse: Cannot write standard output: Input/output error\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(NonBlockingOutput, ASlowReaderGetsTheWholeImage) {
     std::vector<std::string> args = {"-ellipse", "2000", "1500"};
     RunResult clean = runGrayramp(args);

@@ -6,6 +6,8 @@
 //   eagain=K       every Kth call fails with EAGAIN, writing nothing
 //   fail=K:ERRNO   the Kth call and every later one fails with ERRNO (EIO
 //                  or ENOSPC), writing nothing
+//   fflush=EIO     flushing standard output fails with EIO, and its bytes
+//                  are lost
 //   close=EIO      closing standard output fails with EIO, as a close of a
 //                  file whose last blocks could not be written does (the
 //                  descriptor is closed all the same)
@@ -67,4 +69,16 @@ int fclose(FILE* stream) {
         return EOF;
     }
     return status;
+}
+
+int fflush(FILE* stream) {
+    static int (*real)(FILE*);
+    if (real == NULL)
+        *(void**)&real = dlsym(RTLD_NEXT, "fflush");
+    const char* faults = getenv("TAVRO_FAULTS");
+    if (stream == stdout && faults != NULL && strcmp(faults, "fflush=EIO") == 0) {
+        errno = EIO;
+        return EOF;
+    }
+    return real(stream);
 }
