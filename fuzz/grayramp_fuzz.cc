@@ -12,6 +12,12 @@
 //
 // An accepted command line is written as an image of at most
 // MOST_COLUMNS by MOST_ROWS samples, so that a huge size costs no time.
+// With GRAYRAMP_FUZZ_MODE=sizes in the environment the sizes are kept as
+// asked, and the child sets the image up (the header, the row buffers, the
+// column table) under an allocation limit that large requests exceed, and
+// writes only the first row, where it is not too wide, before it hands
+// over what is queued and stops: the parent then checks the header, and
+// the row's length, against the request.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +28,22 @@
 
 #include "decode.h"
 #include "options.h"
+#include "output.h"
 #include "ramp.h"
 
 constexpr uint32_t MOST_COLUMNS = 301;
 constexpr uint32_t MOST_ROWS = 40;
 constexpr size_t MOST_INPUT = 1 << 16;
+// The widest first row the sizes mode writes.
+constexpr uint32_t MOST_ROW_WRITTEN = 1 << 20;
 
 // Sanitizers end the child with SIGABRT rather than with status 1, which
 // would pass for one of the program's own errors.
-extern "C" const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1"; }
+// An allocation above 64 MiB fails as malloc would fail it where memory is
+// short, so that the sizes mode meets the library's memory messages.
+extern "C" const char* __asan_default_options() {
+    return "abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64";
+}
 extern "C" const char* __ubsan_default_options() {
     return "abort_on_error=1:halt_on_error=1:print_stacktrace=1";
 }
@@ -52,11 +65,38 @@ static std::string readAll(FILE* file) {
 
 // What the child runs: main's phases, with the image cut down to a small
 // one, and the request it wrote reported to the parent.
+static bool sizesMode() {
+    const char* mode = getenv("GRAYRAMP_FUZZ_MODE");
+    return mode != nullptr && strcmp(mode, "sizes") == 0;
+}
+
+// The sizes mode's child: the image set up as main sets it up, its first
+// row written where it is not too wide, and what is queued handed over.
+[[noreturn]] static void setUpImage(const RampRequest& request) {
+    pgm_writepgminit(stdout, request.width, request.height, request.maxval, 0);
+    gray* samples = (gray*)pm_allocrow(request.width, sizeof(gray));
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    if (request.width <= MOST_ROW_WRITTEN) {
+        rampFillRow(&rows, 0, samples, pm_bestpath());
+        pgm_writepgmrow(stdout, samples, request.width, request.maxval, 0);
+    }
+    pm_outend();
+    rampEndRows(&rows);
+    pm_freerow(samples);
+    _exit(0);
+}
+
 [[noreturn]] static void runChild(std::vector<char*>& argv, FILE* requestFile) {
     int argc = (int)argv.size() - 1;
     pgm_init(&argc, argv.data());
     RampRequest request;
     parseRampRequest(argc, argv.data(), &request);
+    if (sizesMode()) {
+        fwrite(&request, sizeof request, 1, requestFile);
+        fclose(requestFile);
+        setUpImage(request);
+    }
     if (request.width > MOST_COLUMNS)
         request.width = MOST_COLUMNS;
     if (request.height > MOST_ROWS)
@@ -127,6 +167,25 @@ static std::string shownName(const std::vector<char*>& argv) {
     if (*base == '\0')
         base = "grayramp";
     return shownText(base);
+}
+
+// The header of the size asked, then the first row's bytes where it was
+// written.
+static void checkSetUp(const std::string& out, const RampRequest& request) {
+    bool plain = out.compare(0, 3, "P2\n") == 0;
+    std::string header = std::string(plain ? "P2" : "P5") + "\n" + std::to_string(request.width) +
+                         " " + std::to_string(request.height) + "\n" +
+                         std::to_string(request.maxval) + "\n";
+    if (out.compare(0, header.size(), header) != 0)
+        finding("an image set up with another header", out.substr(0, 60));
+    size_t rowBytes = out.size() - header.size();
+    if (request.width > MOST_ROW_WRITTEN) {
+        if (rowBytes != 0)
+            finding("bytes after the header of an image whose rows were not written", header);
+    } else if (plain ? rowBytes < 2 * (size_t)request.width || out.back() != '\n'
+                     : rowBytes != (size_t)request.width * (request.maxval < 256 ? 1 : 2)) {
+        finding("a first row of the wrong length", header);
+    }
 }
 
 static void checkImage(const std::string& out, const RampRequest& request) {
@@ -213,6 +272,9 @@ int main(int argc, char** argv) {
     RampRequest request;
     if (fread(&request, sizeof request, 1, (rewind(requestFile), requestFile)) != 1)
         finding("status 0 without an accepted command line", outBytes.substr(0, 40));
-    checkImage(outBytes, request);
+    if (sizesMode())
+        checkSetUp(outBytes, request);
+    else
+        checkImage(outBytes, request);
     return 0;
 }
