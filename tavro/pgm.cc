@@ -45,10 +45,10 @@ static Decimal decimals[PGM_OVERALLMAXVAL + 1];
 bool pm_plainrequested = false;
 
 // The packer is written once and compiled for every path. It also returns
-// the bitwise or of the samples, which costs one vector instruction a load
-// in the same pass (a maximum needs instructions SSE2 lacks, and costs the
-// wider paths a second load of each vector): no sample is above maxval
-// where the or is not.
+// the bitwise or of the samples, gathered in the same pass: no sample is
+// above maxval where the or is not. An or is one instruction on every
+// path; an unsigned maximum has none in SSE2, and the baseline's packer
+// ran at half speed with one.
 static inline __attribute__((always_inline)) gray pack(const gray* __restrict in, size_t n,
                                                        uint32_t maxval,
                                                        unsigned char* __restrict out) {
