@@ -247,7 +247,7 @@ TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
     // reach one byte short of a block, a row of the widest samples ends on
     // its last byte, and the copies of eight bytes go past it into the
     // room kept for them. The sanitizers see any byte beyond that.
-    constexpr size_t BLOCK = 256 * 1024;
+    constexpr size_t BLOCK = size_t{256} * 1024;
     for (uint32_t maxval : {9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 65535u}) {
         SCOPED_TRACE(testing::Message() << "maxval " << maxval);
         std::vector<std::vector<gray>> rows;
@@ -255,8 +255,8 @@ TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
         for (; rows.empty() && cols < 200; ++cols) {
             size_t longest = (size_t)cols * (digits(maxval) + 1);
             // Two full rows follow the rows that fill the block but a byte.
-            for (size_t count = BLOCK / longest; rows.empty() && count <= BLOCK / (2 * cols);
-                 ++count) {
+            for (size_t count = BLOCK / longest;
+                 rows.empty() && count <= BLOCK / (2 * (size_t)cols); ++count) {
                 std::string header = "P2\n" + std::to_string(cols) + " " +
                                      std::to_string(count + 2) + "\n" + std::to_string(maxval) +
                                      "\n";

@@ -29,17 +29,8 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     argv = {emulator.data(), nameOption.data(), name.data(), program.data()};
     path = emulator.c_str();
 #else
-    std::vector<std::string> wrapper = options.wrapper;
-    for (std::string& word : wrapper)
-        argv.push_back(word.data());
-    std::string program = options.program;
-    if (!wrapper.empty()) {
-        // The wrapper runs the program by its path, which is then argv[0].
-        argv.push_back(program.data());
-        path = wrapper[0].c_str();
-    } else if (!options.noProgramName) {
+    if (!options.noProgramName)
         argv.push_back(name.data());
-    }
 #endif
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)

@@ -23,7 +23,6 @@ struct RunOptions {
     std::string programName = "grayramp";  // argv[0], which any caller may choose
     unsigned readPauseMicros = 0;  // the reader sleeps this long after each read of 64 KiB at most
     std::vector<std::string> environment;  // NAME=VALUE set for the child
-    std::vector<std::string> wrapper;      // a command the program runs under (strace ...)
 };
 
 struct RunResult {
