@@ -68,6 +68,8 @@ inline auto pm_onpath(CpuPath path, Args... args) {
         return pm_onavx512<Loop>(args...);
     if (path == PATH_AVX2)
         return pm_onavx2<Loop>(args...);
+#else
+    (void)path;  // the baseline is the only path here
 #endif
     return pm_onbaseline<Loop>(args...);
 }
