@@ -31,6 +31,27 @@ void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath p
     rampEndRows(&rows);
 }
 
+// The rectangle and the ellipse straight into the raster's bytes.
+void fillRawRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path) {
+    if (!pm_pathavailable(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    RampRequest request = {kind, WIDTH, WIDTH, maxval};
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    std::vector<unsigned char> bytes(2 * WIDTH);
+    uint32_t row = 0;
+    for (auto _ : state) {
+        rampFillRawRow(&rows, row, bytes.data(), path);
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+        row = row + 1 == WIDTH ? 0 : row + 1;
+    }
+    state.SetItemsProcessed(state.iterations() * WIDTH);
+    rampEndRows(&rows);
+}
+
 void packRows(benchmark::State& state, uint32_t maxval, CpuPath path) {
     if (!pm_pathavailable(path)) {
         state.SkipWithError("this processor lacks the path");
@@ -83,6 +104,9 @@ int registerAll() {
                 std::string name = std::string("fill/") + kindName(kind) + "/" +
                                    std::to_string(maxval) + "/" + pathName(path);
                 benchmark::RegisterBenchmark(name.c_str(), fillRows, kind, maxval, path);
+                if (kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE)
+                    benchmark::RegisterBenchmark(("fillraw" + name.substr(4)).c_str(), fillRawRows,
+                                                 kind, maxval, path);
             }
             std::string name = "pack/" + std::to_string(maxval) + "/" + pathName(path);
             benchmark::RegisterBenchmark(name.c_str(), packRows, maxval, path);

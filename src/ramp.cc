@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 // The rectangle and ellipse samples are defined by IEEE double arithmetic
@@ -156,6 +157,68 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
         right[i] = left[(size_t)half - 1 - i];
 }
 
+// A sample in the binary raster's layout: one byte, or two with the most
+// significant first.
+template <bool Wide>
+static inline __attribute__((always_inline)) void storeRaw(unsigned char* __restrict out,
+                                                           size_t col, gray sample) {
+    if (Wide) {
+        out[2 * col] = (unsigned char)(sample >> 8);
+        out[2 * col + 1] = (unsigned char)sample;
+    } else {
+        out[col] = (unsigned char)sample;
+    }
+}
+
+// fillRow straight into the raster's bytes, for the rectangle and the
+// ellipse: the same samples from the same operations. A row of 20000 is
+// 20 KB as bytes, where as gray it is 80 KB that is filled, mirrored and
+// read again by the packer; the fill and the packing cost about 1.4 times
+// as much as this (fill_bench, 8-bit, on AVX2 and the baseline alike).
+template <bool Wide>
+static inline __attribute__((always_inline)) void fillRawRowAs(const RampRows* rows, uint32_t row,
+                                                               unsigned char* __restrict out) {
+    const RampRequest* request = &rows->request;
+    uint32_t width = request->width;
+    double maxval = request->maxval;
+    const double* __restrict columnTerm = rows->columnTerm;
+    uint32_t half = rows->halfWidth;
+    double y = relativeDistance(rows->halfHeight, row);
+    if (request->kind == RAMP_RECTANGLE) {
+        for (uint32_t col = 0; col <= half; ++col)
+            // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
+            storeRaw<Wide>(out, col, rectangleLevel(y, columnTerm[col], maxval));
+    } else {
+        double yy = y * y;
+        for (uint32_t col = 0; col <= half; ++col)
+            // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
+            storeRaw<Wide>(out, col, ellipseLevelClamped(yy, columnTerm[col], maxval));
+    }
+    // The mirror, as in fillRow, of bytes: eight at a time, reversed as a
+    // word (a byte swap, one instruction on most targets; the baseline
+    // vectorises no byte-by-byte reversal), then the rest a sample at a
+    // time. The swap reverses the bytes in memory whatever the byte order.
+    size_t sampleBytes = Wide ? 2 : 1;
+    size_t count = (width - half - 1) * sampleBytes;
+    const unsigned char* __restrict left = out;
+    unsigned char* __restrict right = out + ((size_t)half + 1) * sampleBytes;
+    size_t end = (size_t)half * sampleBytes;  // left[end - 1] is the first byte mirrored
+    size_t done = 0;
+    for (; done + 8 <= count; done += 8) {
+        uint64_t word;
+        memcpy(&word, left + end - done - 8, 8);
+        word = __builtin_bswap64(word);
+        if (Wide)  // the pairs' order reversed, each pair kept as it was
+            word = (word >> 8 & 0x00ff00ff00ff00ffu) | (word & 0x00ff00ff00ff00ffu) << 8;
+        memcpy(right + done, &word, 8);
+    }
+    for (; done < count; done += sampleBytes) {
+        right[done] = left[end - done - sampleBytes];
+        if (Wide)
+            right[done + 1] = left[end - done - 1];
+    }
+}
+
 bool rampRowChanges(const RampRows* rows, uint32_t row) {
     const RampRequest* request = &rows->request;
     if (row == 0)
@@ -185,6 +248,16 @@ void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path
     pm_onpath<fillRow>(path, rows, row, samples);
 }
 
+void rampFillRawRow(const RampRows* rows, uint32_t row, unsigned char* bytes, CpuPath path) {
+    RampKind kind = rows->request.kind;
+    if (kind != RAMP_RECTANGLE && kind != RAMP_ELLIPSE)
+        pm_error("INTERNAL ERROR - a raw row of a ramp of kind %u", (unsigned)kind);
+    if (rows->request.maxval > 255)
+        pm_onpath<fillRawRowAs<true>>(path, rows, row, bytes);
+    else
+        pm_onpath<fillRawRowAs<false>>(path, rows, row, bytes);
+}
+
 void rampEndRows(RampRows* rows) {
     free(rows->columnTerm);
     rows->columnTerm = nullptr;
@@ -199,6 +272,8 @@ void rampWriteImage(FILE* file, const RampRequest* request) {
     RampRows rows;
     rampBeginRows(request, &rows);
     CpuPath path = pm_bestpath();
+    // The rectangle and the ellipse are made as the raster's bytes.
+    bool rawRows = request->kind == RAMP_RECTANGLE || request->kind == RAMP_ELLIPSE;
 
     // Rows, top to bottom. A row that repeats the one above is neither
     // computed nor packed again, and a row of one value is packed from it.
@@ -208,6 +283,10 @@ void rampWriteImage(FILE* file, const RampRequest* request) {
             pgm_repeatrow(file);
         } else if (rampRowUniform(&rows, row, &level)) {
             pgm_writeuniformrow(file, request->width, level, request->maxval);
+        } else if (rawRows) {
+            unsigned char* bytes = pgm_beginrawrow(file, request->width, request->maxval);
+            rampFillRawRow(&rows, row, bytes, path);
+            pgm_endrawrow(file);
         } else {
             rampFillRow(&rows, row, samples, path);
             pgm_writepgmrow(file, samples, request->width, request->maxval, 0);

@@ -42,6 +42,11 @@ void rampBeginRows(const RampRequest* request, RampRows* rows);
 // them, on the given code path.
 void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path);
 
+// Fills bytes with row's samples of a rectangle or an ellipse in the binary
+// raster's layout (one byte a sample when maxval is below 256, otherwise
+// two, most significant first): the bytes of rampFillRow's samples packed.
+void rampFillRawRow(const RampRows* rows, uint32_t row, unsigned char* bytes, CpuPath path);
+
 // Whether row's samples may differ from those of the row above it. A
 // left-to-right row is the same in every row, and a top-to-bottom row
 // changes only where its level does, so most rows need no fill at all.

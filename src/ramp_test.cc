@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,27 +97,47 @@ TEST(RampSample, SingleSamples) {
 }
 
 // Every row of the fast fill, on every path this processor has, against
-// rampSample sample by sample.
+// rampSample sample by sample; and for the rectangle and the ellipse, the
+// row made as the raster's bytes too.
 void expectFastRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
     RampRows rows;
     rampBeginRows(&request, &rows);
     std::vector<gray> samples(request.width);
+    // The raw row's bytes, and a guard of bytes after them that must stay.
+    bool raw = request.kind == RAMP_RECTANGLE || request.kind == RAMP_ELLIPSE;
+    size_t sampleBytes = request.maxval > 255 ? 2 : 1;
+    size_t rawBytes = request.width * sampleBytes;
+    std::vector<unsigned char> bytes(rawBytes + 16);
     for (CpuPath path : ALL_PATHS) {
         if (!pm_pathavailable(path))
             continue;
         for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
             std::fill(samples.begin(), samples.end(), 0xdeadbeef);
             rampFillRow(&rows, row, samples.data(), path);
+            std::fill(bytes.begin(), bytes.end(), 0xa5);
+            if (raw)
+                rampFillRawRow(&rows, row, bytes.data(), path);
             for (uint32_t col = 0; col < request.width; ++col) {
                 gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, col);
-                if (samples[col] != expected) {
+                size_t at = col * sampleBytes;
+                gray rawSample = !raw               ? expected
+                                 : sampleBytes == 1 ? bytes[at]
+                                                    : (gray)(bytes[at] << 8 | bytes[at + 1]);
+                if (samples[col] != expected || rawSample != expected) {
                     ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
                                   << request.width << "x" << request.height << ", maxval "
                                   << request.maxval << ": row " << row << ", col " << col << " is "
-                                  << samples[col] << ", not " << expected;
+                                  << samples[col] << " (raw " << rawSample << "), not " << expected;
                     rampEndRows(&rows);
                     return;
                 }
+            }
+            if (std::count(bytes.begin() + (ptrdiff_t)rawBytes, bytes.end(), 0xa5) != 16) {
+                ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
+                              << request.width << " wide, maxval " << request.maxval
+                              << ": the raw row of row " << row << " wrote past its end";
+                rampEndRows(&rows);
+                return;
             }
         }
     }
@@ -124,7 +146,9 @@ void expectFastRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t
 
 TEST(FastRows, MatchRampSampleOverManyShapes) {
     const RampKind kinds[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
-    const uint32_t sizes[] = {1, 2, 3, 4, 5, 7, 10, 12, 33, 64, 255, 300, 301};
+    // The widths about 16 and 32 cross the eight-byte steps of the raw row's mirror.
+    const uint32_t sizes[] = {1,  2,  3,  4,  5,  7,  10,  12,  15, 16,
+                              17, 18, 33, 34, 35, 64, 255, 300, 301};
     const uint32_t maxvals[] = {1, 255, 256, 1000, 65535};
     for (RampKind kind : kinds)
         for (uint32_t width : sizes)

@@ -10,6 +10,7 @@
 // longer than 70 characters.
 //
 // The bytes go out through the transport (output.h), a row a piece.
+#include <cstdlib>
 #include <cstring>
 
 #include "output.h"
@@ -35,6 +36,8 @@ struct PgmImage {
     bool plain;                   // the plain form rather than the binary one
     CpuPath path;                 // the row packer this processor runs best
     size_t rowRoom;               // the most bytes a row takes
+    bool rawOpen;                 // a raw row was begun and not yet ended
+    unsigned char* rawBytes;      // a plain image's raw row, before its digits; null until one
 };
 static PgmImage image;
 
@@ -72,15 +75,46 @@ gray pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out,
     return pm_onpath<pack>(path, row, n, maxval, out);
 }
 
+// A raw row: the binary raster's bytes of a row, one a sample or two.
+struct RawRow {
+    const unsigned char* bytes;
+    bool wide;  // two bytes a sample, most significant first
+};
+
+static inline gray sampleAt(const gray* row, uint32_t col) { return row[col]; }
+static inline gray sampleAt(RawRow row, uint32_t col) {
+    if (!row.wide)
+        return row.bytes[col];
+    return (gray)row.bytes[2 * (size_t)col] << 8 | row.bytes[2 * (size_t)col + 1];
+}
+
 // A sample above maxval would be cut to its low bits in the binary form,
 // and has no digits in the plain form's table: the row is refused before
 // any byte of it is queued.
-static void checkSamples(const gray* row, uint32_t cols, uint32_t maxval) {
+template <typename Row>
+static void checkSamples(Row row, uint32_t cols, uint32_t maxval) {
     for (uint32_t col = 0; col < cols; ++col) {
-        if (row[col] > maxval)
+        gray sample = sampleAt(row, col);
+        if (sample > maxval)
             pm_error("INTERNAL ERROR - sample %u in column %u of a PGM row is above maxval %u",
-                     row[col], col, maxval);
+                     sample, col, maxval);
     }
+}
+
+// The largest sample of a raw row, written once and compiled for every path.
+static inline __attribute__((always_inline)) gray rawMaximum(const unsigned char* __restrict bytes,
+                                                             size_t n, bool wide) {
+    gray largest = 0;
+    if (!wide) {
+        for (size_t i = 0; i < n; ++i)
+            largest = bytes[i] > largest ? bytes[i] : largest;
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            gray sample = (gray)bytes[2 * i] << 8 | bytes[2 * i + 1];
+            largest = sample > largest ? sample : largest;
+        }
+    }
+    return largest;
 }
 
 static void buildDecimals(uint32_t maxval) {
@@ -104,6 +138,8 @@ static void buildDecimals(uint32_t maxval) {
 // be closed.
 static void finishImage() {
     pm_outend();
+    free(image.rawBytes);
+    image.rawBytes = nullptr;
     pm_setfinished(image.file);
 }
 
@@ -164,24 +200,37 @@ static void checkRow(FILE* file, const char* what) {
     if (image.rowsDone == image.rows)
         pm_error("INTERNAL ERROR - %s beyond the %u rows that the header announced", what,
                  image.rows);
+    if (image.rawOpen)
+        pm_error("INTERNAL ERROR - %s while a raw PGM row was open", what);
+}
+
+// A row's cols and maxval are the header's.
+static void checkShape(const char* what, uint32_t cols, uint32_t maxval) {
+    if (cols != image.cols || maxval != image.maxval)
+        pm_error(
+            "INTERNAL ERROR - %s of %u samples with maxval %u for an image of %u samples "
+            "with maxval %u",
+            what, cols, maxval, image.cols, image.maxval);
 }
 
 // The plain form of a row: decimal samples, lines of at most PLAIN_LINE
 // characters. Returns the end of what it wrote.
-static unsigned char* formatPlainRow(const gray* row, uint32_t cols, uint32_t maxval,
-                                     unsigned char* out) {
+template <typename Row>
+static unsigned char* formatPlainRow(Row row, uint32_t cols, uint32_t maxval, unsigned char* out) {
     if (cols > 0) {
-        if (row[0] > maxval)
+        gray sample = sampleAt(row, 0);
+        if (sample > maxval)
             checkSamples(row, cols, maxval);
         // The first sample of a row has no separator before it.
-        const Decimal* first = &decimals[row[0]];
+        const Decimal* first = &decimals[sample];
         memcpy(out, first->text + 1, 6);
         out += first->length;
         uint32_t lineLength = first->length;
         for (uint32_t col = 1; col < cols; ++col) {
-            if (row[col] > maxval)
+            sample = sampleAt(row, col);
+            if (sample > maxval)
                 checkSamples(row, cols, maxval);
-            const Decimal* decimal = &decimals[row[col]];
+            const Decimal* decimal = &decimals[sample];
             uint32_t length = decimal->length;
             memcpy(out, decimal, sizeof *decimal);
             bool wrap = lineLength + 1 + length > PLAIN_LINE;
@@ -198,11 +247,7 @@ static unsigned char* formatPlainRow(const gray* row, uint32_t cols, uint32_t ma
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain) {
     (void)forcePlain;
     checkRow(file, "a PGM row written");
-    if (cols != image.cols || maxval != image.maxval)
-        pm_error(
-            "INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
-            "samples with maxval %u",
-            cols, maxval, image.cols, image.maxval);
+    checkShape("a PGM row", cols, maxval);
     unsigned char* out = pm_outroom(image.rowRoom);
     size_t bytes;
     if (image.plain) {
@@ -214,6 +259,41 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
         // whose or is above it is read once more.
         if (pgm_packrow(row, cols, maxval, out, image.path) > maxval)
             checkSamples(row, cols, maxval);
+    }
+    pm_outpiece(bytes);
+    endRow();
+}
+
+unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval) {
+    checkRow(file, "a raw PGM row begun");
+    checkShape("a raw PGM row", cols, maxval);
+    image.rawOpen = true;
+    if (!image.plain)
+        return pm_outroom(image.rowRoom);
+    // A plain row's digits take more room than its bytes: the bytes wait
+    // apart until they are formatted.
+    if (image.rawBytes == nullptr)
+        image.rawBytes = (unsigned char*)pm_allocrow(cols, pgm_samplebytes(maxval));
+    return image.rawBytes;
+}
+
+void pgm_endrawrow(FILE* file) {
+    if (file == nullptr || file != image.file || !image.rawOpen)
+        pm_error("INTERNAL ERROR - a raw PGM row ended that was not begun");
+    image.rawOpen = false;
+    RawRow row = {image.rawBytes, pgm_samplebytes(image.maxval) == 2};
+    size_t bytes = image.rowRoom;
+    if (image.plain) {
+        unsigned char* out = pm_outroom(image.rowRoom);
+        bytes = (size_t)(formatPlainRow(row, image.cols, image.maxval, out) - out);
+    } else if (image.maxval != 255 && image.maxval != PGM_OVERALLMAXVAL) {
+        // Any byte is a sample within 255, and any two within 65535; below
+        // those, the row is read once more. The room pm_outroom gave is
+        // still where the row lies.
+        row.bytes = pm_outroom(image.rowRoom);
+        if (pm_onpath<rawMaximum>(image.path, row.bytes, (size_t)image.cols, row.wide) >
+            image.maxval)
+            checkSamples(row, image.cols, image.maxval);
     }
     pm_outpiece(bytes);
     endRow();

@@ -14,11 +14,28 @@ const char pm_progversion[] = "prog 0.1\n";
 
 namespace {
 
+// row packed by hand into the room the writer gives.
+void writeRawRow(FILE* file, const std::vector<gray>& row, uint32_t cols, uint32_t maxval) {
+    unsigned char* bytes = pgm_beginrawrow(file, cols, maxval);
+    for (uint32_t col = 0; col < cols; ++col) {
+        if (maxval > 255)
+            *bytes++ = (unsigned char)(row[col] >> 8);
+        *bytes++ = (unsigned char)row[col];
+    }
+    pgm_endrawrow(file);
+}
+
+// How the rows of an image are handed to the writer.
+enum RowCalls {
+    SHORTCUTS,  // a row equal to the one above as a repeat, a row of one value as a uniform row
+    WHOLE,      // every row through pgm_writepgmrow
+    RAW,        // every row as the raster's bytes, through pgm_beginrawrow
+};
+
 // Each image is written in a child, since a process writes one image.
-// With shortcuts, a row equal to the one above goes as a repeat and a row
-// of one value as a uniform row; without, every row is written whole.
 std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols, uint32_t maxval,
-                       int plain, bool shortcuts = true) {
+                       int plain, RowCalls calls = SHORTCUTS) {
+    bool shortcuts = calls == SHORTCUTS;
     char path[] = "/tmp/pgm_testXXXXXX";
     int fd = mkstemp(path);
     close(fd);
@@ -34,6 +51,8 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
                     pgm_repeatrow(file);
                 else if (shortcuts && uniform)
                     pgm_writeuniformrow(file, cols, row[0], maxval);
+                else if (calls == RAW)
+                    writeRawRow(file, row, cols, maxval);
                 else
                     pgm_writepgmrow(file, row.data(), cols, maxval, plain);
             }
@@ -169,6 +188,21 @@ TEST(PgmWrite, RepeatedRowsArriveAsIfWrittenAgain) {
     }
 }
 
+TEST(PgmWrite, RawRowsAreTheRowsTheirBytesStandFor) {
+    // Widths about the plain form's line, and past a block.
+    for (uint32_t cols : {0u, 1u, 2u, 3u, 35u, 36u, 71u, 300001u}) {
+        for (uint32_t maxval : {1u, 9u, 200u, 255u, 256u, 1000u, 65535u}) {
+            std::vector<std::vector<gray>> rows = runsOfRows(cols, maxval, {1, 1, 2}, maxval);
+            for (int plain : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << cols << " columns, maxval " << maxval
+                                                << (plain ? ", plain" : ", binary"));
+                EXPECT_EQ(imageBytes(rows, cols, maxval, plain, RAW),
+                          expectedImage(rows, cols, maxval, plain));
+            }
+        }
+    }
+}
+
 TEST(PgmWrite, PlainLinesWrapAsLateAsTheyMay) {
     // Ten five-digit samples make 59 characters; " 9999 99 99" makes the
     // line exactly 70, and the next sample must begin a new one.
@@ -267,7 +301,7 @@ TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
         --cols;
         rows.push_back(std::vector<gray>(cols, maxval));
         rows.push_back(std::vector<gray>(cols, maxval));
-        EXPECT_EQ(imageBytes(rows, cols, maxval, 1, false),
+        EXPECT_EQ(imageBytes(rows, cols, maxval, 1, WHOLE),
                   expectedImage(rows, cols, maxval, true));
     }
 }

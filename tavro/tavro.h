@@ -87,6 +87,17 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
 // the header announced (forcePlain is not consulted: the header decided).
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
 
+// For a program that makes its samples as bytes, so that a row never
+// passes through an array of gray: room for the next row in the binary
+// raster's layout, cols samples of one byte each when maxval is below 256,
+// otherwise of two, most significant first. The program writes exactly
+// those bytes there and then calls pgm_endrawrow, which holds them to
+// maxval as pgm_writepgmrow holds its samples, and appends them as the row
+// in the form the header announced (a plain image gets their digits). No
+// other call on the image may come between the two.
+unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval);
+void pgm_endrawrow(FILE* file);
+
 // Appends one row of cols samples that all have the value sample: the bytes
 // of pgm_writepgmrow with such a row, made without one.
 void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval);

@@ -45,20 +45,29 @@ int main(int argc, char** argv) {
         exit(0);
     }
     uint32_t maxval = is(what, "maxval-0") ? 0 : is(what, "maxval-65536") ? 65536 : 255;
-    if (is(what, "odd-maxval") || is(what, "above-odd-maxval"))
+    if (is(what, "odd-maxval") || is(what, "above-odd-maxval") || is(what, "raw-odd-maxval") ||
+        is(what, "raw-above-odd-maxval") || is(what, "raw-above-odd-maxval-plain"))
         maxval = 200;
-    int plain = is(what, "above-maxval-plain") || is(what, "huge-sample-plain");
+    if (is(what, "raw-above-wide-maxval"))
+        maxval = 1000;
+    int plain = is(what, "above-maxval-plain") || is(what, "huge-sample-plain") ||
+                is(what, "raw-above-odd-maxval-plain");
     gray row[4] = {0, 128, 255, 7};
     if (is(what, "above-maxval") || is(what, "above-maxval-plain"))
         row[1] = 256;
     if (is(what, "huge-sample-plain"))
         row[0] = 70000;
-    if (is(what, "odd-maxval"))
+    if (is(what, "odd-maxval") || is(what, "raw-odd-maxval"))
         row[2] = 200;  // 128 | 200 is above 200, though no sample is
-    if (is(what, "above-odd-maxval"))
+    if (is(what, "above-odd-maxval") || is(what, "raw-above-odd-maxval") ||
+        is(what, "raw-above-odd-maxval-plain"))
         row[2] = 201;
+    if (is(what, "raw-above-wide-maxval"))
+        row[2] = 1001;
     if (is(what, "row-before-header"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
+    if (is(what, "raw-before-header"))
+        pgm_beginrawrow(stdout, 3, 255);
     if (is(what, "stdio-first"))
         fputs("stdio ", stdout);
     pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, plain);
@@ -70,14 +79,40 @@ int main(int argc, char** argv) {
         pgm_writepgmrow(stderr, row, 3, 255, 0);
     if (is(what, "uniform-above-maxval"))
         pgm_writeuniformrow(stdout, 3, 256, 255);
-    pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3, is(what, "other-maxval") ? 256 : maxval,
-                    0);
+    if (is(what, "raw-end-unbegun"))
+        pgm_endrawrow(stdout);
+    if (strncmp(what, "raw", 3) == 0) {
+        // The first row as the raster's bytes.
+        unsigned char* bytes = pgm_beginrawrow(stdout, is(what, "raw-wider") ? 4 : 3,
+                                               is(what, "raw-other-maxval") ? 256 : maxval);
+        if (is(what, "raw-twice"))
+            pgm_beginrawrow(stdout, 3, maxval);
+        if (is(what, "raw-then-row"))
+            pgm_writepgmrow(stdout, row, 3, maxval, 0);
+        if (is(what, "raw-then-repeat"))
+            pgm_repeatrow(stdout);
+        if (is(what, "raw-then-close"))
+            pm_close(stdout);
+        for (int col = 0; col < 3; ++col) {
+            if (maxval > 255)
+                *bytes++ = (unsigned char)(row[col] >> 8);
+            *bytes++ = (unsigned char)row[col];
+        }
+        if (is(what, "raw-end-other-stream"))
+            pgm_endrawrow(stderr);
+        pgm_endrawrow(stdout);
+    } else {
+        pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3,
+                        is(what, "other-maxval") ? 256 : maxval, 0);
+    }
     if (!is(what, "fewer"))
         pgm_repeatrow(stdout);
     if (is(what, "more"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
     if (is(what, "more-repeated"))
         pgm_repeatrow(stdout);
+    if (is(what, "raw-more"))
+        pgm_beginrawrow(stdout, 3, 255);
     pm_close(stdout);
     exit(0);
 }

@@ -36,6 +36,19 @@ const Misuse MISUSES[] = {
     {"huge-sample-plain", "sample 70000 in column 0 of a PGM row is above maxval 255", false},
     {"above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
     {"uniform-above-maxval", "a uniform PGM row of 3 samples of 256 with maxval 255 for an image of 3 samples with maxval 255", false},
+    {"raw-wider", "a raw PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
+    {"raw-other-maxval", "a raw PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
+    {"raw-before-header", "a raw PGM row begun for a stream whose header was not written", false},
+    {"raw-more", "a raw PGM row begun beyond the 2 rows that the header announced", true},
+    {"raw-end-unbegun", "a raw PGM row ended that was not begun", false},
+    {"raw-end-other-stream", "a raw PGM row ended that was not begun", false},
+    {"raw-twice", "a raw PGM row begun while a raw PGM row was open", false},
+    {"raw-then-row", "a PGM row written while a raw PGM row was open", false},
+    {"raw-then-repeat", "a PGM row repeated while a raw PGM row was open", false},
+    {"raw-then-close", "standard output was closed before its PGM image was complete", false},
+    {"raw-above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {"raw-above-odd-maxval-plain", "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {"raw-above-wide-maxval", "sample 1001 in column 2 of a PGM row is above maxval 1000", false},
     {"setup-size", "option parser called with a setup it does not know", false},
     {"setup-flags", "option parser called with a setup it does not know", false},
     {"unknown-kind", "option -x has unknown kind 7", false},
@@ -67,10 +80,12 @@ TEST(WriterContract, AProgramThatKeepsItsPromiseWritesTheImage) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, WHOLE);
     // The or of 128 and 200 is above 200, but no sample is.
-    result = runMisuse({"odd-maxval"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17));
+    for (const char* name : {"odd-maxval", "raw-odd-maxval"}) {
+        result = runMisuse({name});
+        EXPECT_EQ(result.exitStatus, 0) << name;
+        EXPECT_EQ(result.err, "") << name;
+        EXPECT_EQ(result.out, std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17)) << name;
+    }
 }
 
 TEST(WriterContract, WhatTheProgramWroteThroughStdioComesFirst) {
