@@ -12,15 +12,18 @@
 #   6. the row fill and the packing alone (Google Benchmark);
 #   7. the Debian package's hardened build against the plain one.
 #
-#   bash bench/run.sh            # full run, several minutes
-#   RUNS=3 bash bench/run.sh     # quicker, noisier
+#   bash bench/run.sh              # full run, several minutes
+#   RUNS=3 bash bench/run.sh       # quicker, noisier
+#   SECTIONS=16 bash bench/run.sh  # only sections 1 and 6
 #
 # Needs hyperfine, Google Benchmark, python3 and GNU time (Debian:
 # hyperfine libbenchmark-dev python3 time), and a tmpfs at /dev/shm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
+sections=${SECTIONS:-1234567}
 size=20000
+want() { [[ $sections == *$1* ]]; }
 
 for tool in hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || {
@@ -47,20 +50,25 @@ medians() {
 }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):.2f}')" "$1" "$2"; }
 
-echo "1. binary images, ${size}x${size}: seconds, and grayramp / head -c (below 1 is faster)"
-printf '%-10s %-6s %-9s %10s %10s %7s\n' ramp maxval sink grayramp head ratio
-for maxval in 255 65535; do
-  bytes=$((size * size * (maxval < 256 ? 1 : 2)))
-  for ramp in lr tb rectangle ellipse; do
-    cmd="$exe -$ramp -maxval $maxval $size $size"
-    read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
-    read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+if want 1; then
+echo "1. binary images: seconds, and grayramp / head -c (below 1 is faster)"
+printf '%-11s %-10s %-6s %-9s %10s %10s %7s\n' size ramp maxval sink grayramp head ratio
+for side in 10000 $size; do
+  for maxval in 255 65535; do
+    bytes=$((side * side * (maxval < 256 ? 1 : 2)))
+    for ramp in lr tb rectangle ellipse; do
+      cmd="$exe -$ramp -maxval $maxval $side $side"
+      read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
+      printf '%-11s %-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "${side}x$side" "$ramp" "$maxval" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
+      read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
+      printf '%-11s %-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "${side}x$side" "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+    done
   done
 done
+fi
 
 echo
+if want 2; then
 plainSize="5000 6000"
 echo "2. plain form, $plainSize: MB/s, and grayramp / seq (1 or more: at least seq's speed)"
 # The N for which seq 0 N prints about as many bytes as the image has.
@@ -99,7 +107,10 @@ for maxval in 255 65535; do
   done
 done
 
+fi
+
 echo
+if want 3; then
 echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less)"
 printf '%-10s %-6s %-9s %10s %10s %7s\n' ramp maxval sink grayramp writeloop ratio
 for maxval in 255 65535; do
@@ -113,9 +124,12 @@ for maxval in 255 65535; do
     printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" tmpfs "$ours" "$base" "$(ratio "$ours" "$base")"
   done
 done
+fi
+
 rm -f "$shm"
 
 echo
+if want 4; then
 # With address-space randomisation the peak of one run wanders by a few
 # hundred KiB from run to run whatever the height, which would drown the
 # comparison; setarch -R turns it off for the measured run.
@@ -133,16 +147,25 @@ for ramp in lr tb rectangle ellipse; do
   done
 done
 
+fi
+
 echo
+if want 5; then
 read -r ours base < <(medians 500 -N --output=/dev/null "$exe -ellipse 5 5" /bin/true)
 printf '5. start-up, a 5x5 image against /bin/true: %.2f ms against %.2f ms, ratio %s\n' \
   "$(python3 -c "print($ours*1000)")" "$(python3 -c "print($base*1000)")" "$(ratio "$ours" "$base")"
 
-echo
-echo "6. row fill and packing alone, 20000 samples a row:"
-build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^(fill|pack)/'
+fi
 
 echo
+if want 6; then
+echo "6. row fill and packing alone, 20000 samples a row:"
+build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^(fill|fillraw|pack)/'
+
+fi
+
+echo
+if want 7; then
 echo "7. the Debian package's build (hardening flags) against the plain one: seconds, and their ratio"
 cmake --preset deb >/dev/null
 cmake --build --preset deb >/dev/null
@@ -156,3 +179,4 @@ for args in "-lr $size $size" "-tb -maxval 65535 $size $size"; do
   read -r ours base < <(medians "$runs" "$hardened $args | cat >/dev/null" "$exe $args | cat >/dev/null")
   printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
 done
+fi

@@ -39,6 +39,39 @@ TEST(PgmInit, NamesMessagesAfterTheProgram) {
         testing::ExitedWithCode(1), "^prog: boom\n$");
 }
 
+// The base name, after a / or a \, less a trailing .exe in any case; the
+// version text's first word where nothing is left.
+struct NameCase {
+    const char* argv0;
+    const char* shown;  // a pattern, dots escaped
+};
+
+const NameCase NAMES[] = {
+    {"C:\\Program Files\\grayramp.exe", "grayramp"},
+    {"grayramp.EXE", "grayramp"},
+    {"a/b\\c.Exe", "c"},
+    {"ramp.exe.exe", "ramp\\.exe"},
+    {".exe", "\\.exe"},
+    {"x.exec", "x\\.exec"},
+    {"dir\\", "prog"},
+    {"", "prog"},
+};
+
+[[noreturn]] void failNamed(const char* argv0) {
+    char* argv[] = {const_cast<char*>(argv0), nullptr};
+    int argc = 1;
+    pgm_init(&argc, argv);
+    pm_error("%s", "boom");
+}
+
+TEST(PgmInit, NamesMessagesAfterTheBaseNameOnAnyPlatform) {
+    for (const NameCase& c : NAMES) {
+        EXPECT_EXIT(failNamed(c.argv0), testing::ExitedWithCode(1),
+                    std::string("^") + c.shown + ": boom\n$")
+            << c.argv0;
+    }
+}
+
 TEST(PgmInit, HelpAndVersionEndTheRunWithStatusZero) {
     EXPECT_EXIT(remaining({"-lr", "--bogus", "-help"}), testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(remaining({"-version", "x"}), testing::ExitedWithCode(0), "^$");

@@ -33,7 +33,6 @@ struct iovec {
     size_t iov_len;
 };
 constexpr int QUEUE_ENTRIES = 1;
-constexpr size_t COPY_BELOW = SIZE_MAX;
 #else
 // Pieces a system call may carry; POSIX promises at least 16, and Linux
 // and the BSDs take 1024.
@@ -80,34 +79,17 @@ static Output output;
 }
 
 #ifdef _WIN32
-// The C runtime reports a pipe whose reader has gone as EINVAL; the
-// system's own error says what happened.
-static const char* windowsReason(DWORD error) {
-    switch (error) {
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-        return strerror(EPIPE);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return strerror(ENOSPC);
-    case ERROR_INVALID_HANDLE:
-        return strerror(EBADF);
-    case ERROR_ACCESS_DENIED:
-        return strerror(EACCES);
-    default:
-        return strerror(EIO);
-    }
-}
-
 // Hands the one run of the queue to the system; returns how much it took.
 static size_t writeQueue(const struct iovec* piece, int) {
     HANDLE handle = (HANDLE)_get_osfhandle(output.fd);
     if (handle == INVALID_HANDLE_VALUE)
         writeFailed(strerror(EBADF));
+    // One call a block; a piece longer than a block may be longer than a
+    // DWORD can count, and goes in calls of at most 1 GiB.
     DWORD chunk = piece->iov_len > (1u << 30) ? (1u << 30) : (DWORD)piece->iov_len;
     DWORD written = 0;
     if (!WriteFile(handle, piece->iov_base, chunk, &written, nullptr))
-        writeFailed(windowsReason(GetLastError()));
+        writeFailed(pm_writereason(0));
     return written;
 }
 #else
@@ -197,7 +179,7 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
     output.file = file;
     errno = 0;
     if (fflush(file) != 0)
-        writeFailed(errno ? strerror(errno) : "write error");
+        writeFailed(pm_writereason(errno));
     output.fd = fileno(file);
     output.buffer = (unsigned char*)pm_allocrowpadded(count, size, BLOCK_BYTES + slack);
     output.size = (size_t)count * size + BLOCK_BYTES;
@@ -223,21 +205,23 @@ void pm_outpiece(size_t n) {
 
 void pm_outrepeat() {
     size_t bytes = output.lastPieceBytes;
-    if (bytes < COPY_BELOW) {
-        // The copy may overlap the piece when the buffer has just been emptied.
-        memmove(pm_outroom(bytes), output.lastPiece, bytes);
-        pm_outpiece(bytes);
+#ifndef _WIN32
+    if (bytes >= COPY_BELOW) {
+        // Once the buffer has been emptied, the piece moves to its start,
+        // so that used stays within what is queued.
+        if (output.used == 0) {
+            if (output.lastPiece != output.buffer)
+                memmove(output.buffer, output.lastPiece, bytes);
+            output.lastPiece = output.buffer;
+            output.used = bytes;
+        }
+        enqueue(output.lastPiece, bytes);
         return;
     }
-    // Once the buffer has been emptied, the piece moves to its start, so
-    // that used stays within what is queued.
-    if (output.used == 0) {
-        if (output.lastPiece != output.buffer)
-            memmove(output.buffer, output.lastPiece, bytes);
-        output.lastPiece = output.buffer;
-        output.used = bytes;
-    }
-    enqueue(output.lastPiece, bytes);
+#endif
+    // The copy may overlap the piece when the buffer has just been emptied.
+    memmove(pm_outroom(bytes), output.lastPiece, bytes);
+    pm_outpiece(bytes);
 }
 
 void pm_outend() {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "tavro.h"
 #include "tavro_internal.h"
@@ -25,6 +24,20 @@ void writeRawRow(FILE* file, const std::vector<gray>& row, uint32_t cols, uint32
     pgm_endrawrow(file);
 }
 
+// The images a test has written, removed when it ends.
+std::vector<std::string> writtenImages;
+
+struct RemoveImages : testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        for (const std::string& name : writtenImages)
+            std::remove(name.c_str());
+        writtenImages.clear();
+    }
+};
+
+const bool imagesRemoved =
+    (testing::UnitTest::GetInstance()->listeners().Append(new RemoveImages), true);
+
 // How the rows of an image are handed to the writer.
 enum RowCalls {
     SHORTCUTS,  // a row equal to the one above as a repeat, a row of one value as a uniform row
@@ -36,9 +49,16 @@ enum RowCalls {
 std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols, uint32_t maxval,
                        int plain, RowCalls calls = SHORTCUTS) {
     bool shortcuts = calls == SHORTCUTS;
-    char path[] = "/tmp/pgm_testXXXXXX";
-    int fd = mkstemp(path);
-    close(fd);
+    // The child writes where the parent reads. Where death tests run the
+    // whole test again in a new process (Windows), the child comes to the
+    // same name by the same count of images, and reads the images before
+    // its own as the parent did: they stay until the test ends.
+    static int images = 0;
+    std::string name = std::string("pgm_test.") +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                       std::to_string(++images) + ".pgm";
+    writtenImages.push_back(name);
+    const char* path = name.c_str();
     EXPECT_EXIT(
         {
             FILE* file = fopen(path, "wb");
@@ -62,12 +82,15 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
         testing::ExitedWithCode(0), "");
     std::string bytes;
     FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "the child wrote no " << name;
+        return bytes;
+    }
     char buffer[65536];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, n);
     fclose(file);
-    unlink(path);
     return bytes;
 }
 
@@ -346,8 +369,8 @@ TEST(PgmPack, EveryPathGivesTheSameBytes) {
 
 TEST(PmAllocrow, RefusesWhatCannotBeHad) {
     EXPECT_EXIT(pm_allocrow(4294967295u, SIZE_MAX / 2), testing::ExitedWithCode(1),
-                "Cannot allocate a row of 4294967295 elements of [0-9]+ bytes each: the size "
-                "overflows\n$");
+                "Cannot allocate a row of 4294967295 elements of " + std::to_string(SIZE_MAX / 2) +
+                    " bytes each: the size overflows\n$");
     // 4 GiB elements of 1 GiB: more than any machine has, and more than a
     // 32-bit size can say.
     EXPECT_EXIT(pm_allocrow(4294967295u, (size_t)1 << 30), testing::ExitedWithCode(1),

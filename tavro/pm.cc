@@ -6,21 +6,68 @@
 #include <cstring>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include "tavro.h"
 #include "tavro_internal.h"
+
+#ifdef _WIN32
+// Windows starts standard input, output and error in text mode, which
+// turns every LF byte written into CR LF (an image's header and raster
+// alike) and opens files the same way by default. Every stream of the
+// program is binary from before its first line runs, so that no byte of
+// an image, or of a message, is translated.
+__attribute__((constructor)) static void binaryStreams() {
+    _fmode = _O_BINARY;
+    for (int fd = 0; fd <= 2; ++fd)
+        (void)_setmode(fd, _O_BINARY);
+}
+#endif
 
 // The base name of argv[0], once pgm_init has seen one that has a base
 // name; until then, and after an empty one, messages are named after the
 // first word of the program's version text, its own name for itself.
 static const char* progName;
 
+// The name is what follows the last / or \ (Windows separates with
+// either), less a trailing ".exe" in any case, so that messages begin the
+// same on every platform.
+static size_t progNameLength;
+
+static bool endsInExe(const char* name, size_t length) {
+    static const char suffix[] = ".exe";
+    if (length <= 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        char c = name[length - 4 + i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
 void pm_setprogname(const char* argv0) {
-    if (argv0 == nullptr || argv0[0] == '\0')
+    if (argv0 == nullptr)
         return;
-    const char* slash = strrchr(argv0, '/');
-    const char* base = slash ? slash + 1 : argv0;
-    if (base[0] != '\0')
+    const char* base = argv0;
+    for (const char* p = argv0; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    size_t length = strlen(base);
+    if (endsInExe(base, length))
+        length -= 4;
+    if (length > 0) {
         progName = base;
+        progNameLength = length;
+    }
 }
 
 // Writes text to stderr with control characters shown as \n, \t or \xHH:
@@ -137,7 +184,7 @@ void pm_error(const char* format, ...) {
     LineBuffer line;
     line.used = 0;
     if (progName)
-        appendEscaped(&line, progName, strlen(progName));
+        appendEscaped(&line, progName, progNameLength);
     else
         appendEscaped(&line, pm_progversion, strcspn(pm_progversion, " \n"));
     appendEscaped(&line, ": ", 2);
@@ -173,6 +220,29 @@ void* pm_allocrow(uint32_t cols, size_t size) { return pm_allocrowpadded(cols, s
 
 void pm_freerow(void* row) { free(row); }
 
+const char* pm_writereason(int err) {
+#ifdef _WIN32
+    if (err == 0 || err == EINVAL) {
+        switch (GetLastError()) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:             // Windows' word for a reader gone
+        case ERROR_PIPE_NOT_CONNECTED:  // and Wine's
+            return strerror(EPIPE);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return strerror(ENOSPC);
+        case ERROR_INVALID_HANDLE:
+            return strerror(EBADF);
+        case ERROR_ACCESS_DENIED:
+            return strerror(EACCES);
+        default:
+            break;
+        }
+    }
+#endif
+    return err ? strerror(err) : "write error";
+}
+
 const char* pm_streamname(FILE* file) {
     if (file == stdout)
         return "standard output";
@@ -206,8 +276,7 @@ void pm_close(FILE* file) {
     // fflush reports a failure of the last write; ferror one that an earlier
     // write met and that nobody reported.
     if (fflush(file) != 0 || ferror(file))
-        pm_error("Cannot write %s: %s", pm_streamname(file),
-                 errno ? strerror(errno) : "write error");
+        pm_error("Cannot write %s: %s", pm_streamname(file), pm_writereason(errno));
     if (fclose(file) != 0)
-        pm_error("Cannot close %s: %s", pm_streamname(file), strerror(errno));
+        pm_error("Cannot close %s: %s", pm_streamname(file), pm_writereason(errno));
 }

@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <cstdio>
 
+// The library formats its messages with a C99 printf, %zu included. MinGW
+// checks "printf" against Microsoft's own, which lacks some of it, so the
+// library is built there with MinGW's C99 one (__USE_MINGW_ANSI_STDIO)
+// and checked against GNU's.
+#ifdef __MINGW32__
+#define TAVRO_PRINTF gnu_printf
+#else
+#define TAVRO_PRINTF printf
+#endif
+
 // One grayscale sample, 0 (black) to the image's maxval (white).
 typedef uint32_t gray;
 
@@ -65,7 +75,7 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
 // status 1. Nothing still buffered for standard output is written, so a run
 // that fails before its image is complete leaves standard output untouched
 // unless bytes had already gone out.
-[[noreturn]] void pm_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void pm_error(const char* format, ...) __attribute__((format(TAVRO_PRINTF, 1, 2)));
 
 // Returns room for cols elements of size bytes each, never null.
 void* pm_allocrow(uint32_t cols, size_t size);

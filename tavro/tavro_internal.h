@@ -14,6 +14,11 @@ void pm_setprogname(const char* argv0);
 // holds a row and more; a failure is told as for the row alone.
 void* pm_allocrowpadded(uint32_t cols, size_t size, size_t padding);
 
+// Why a write or a close failed, errno being err. Windows' C library calls
+// a pipe whose reader has gone EINVAL and a full disk no error at all; for
+// those the system's own last error says what happened.
+const char* pm_writereason(int err);
+
 // "standard output" and the like, for messages about a stream.
 const char* pm_streamname(FILE* file);
 

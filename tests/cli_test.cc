@@ -86,6 +86,8 @@ const Refusal REFUSALS[] = {
 TEST(Refusals, EachGivesItsMessageAndStatusOneAndNoOutput) {
     for (const Refusal& refusal : REFUSALS) {
         SCOPED_TRACE(describe(refusal.args));
+        if (wineCannotPass(refusal.args))
+            continue;  // the escaping of such bytes is tested natively
         RunResult result = runGrayramp(refusal.args);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "grayramp: " + refusal.message + "\n");
@@ -139,6 +141,9 @@ const ProgramName PROGRAM_NAMES[] = {
 };
 
 TEST(ProgramNames, AnyNameGivesOneLineOrAnImage) {
+    if (underWine())
+        GTEST_SKIP()
+            << "Wine, not the caller, chooses argv[0]; init_test tests the name rule there";
     for (const ProgramName& name : PROGRAM_NAMES) {
         SCOPED_TRACE(describe({name.argv0}));
         RunOptions options;
@@ -365,6 +370,8 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
 #ifdef GRAYRAMP_EMULATOR
     GTEST_SKIP() << "qemu-user does not pass an address-space limit on to the program it runs";
 #endif
+    if (underWine())
+        GTEST_SKIP() << "Wine cannot start within an address-space limit this small";
     RunOptions options;
     options.addressLimit = 256ul << 20;
     for (const char* kind : {"-lr", "-ellipse"}) {

@@ -3,6 +3,9 @@
 # docs_test.sh install BUILD [EMULATOR]
 #                            the install lays out the program, its man page
 #                            and its completion
+# docs_test.sh install-windows BUILD [EMULATOR]
+#                            the Windows install: the program, its licence
+#                            and the manual as plain text
 set -u
 case "$1" in
 man)
@@ -24,6 +27,22 @@ install)
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
   done
   ${3:+"$3"} "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
+  ;;
+install-windows)
+  # The folder of the Windows download.
+  prefix=$(mktemp -d)
+  trap 'rm -rf "$prefix"' EXIT
+  cmake --install "$2" --prefix "$prefix" >/dev/null || exit 1
+  for file in grayramp.exe LICENSE.txt grayramp.txt; do
+    [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
+  done
+  grep -q '^SYNOPSIS' "$prefix/grayramp.txt" || { echo "the manual has no SYNOPSIS"; exit 1; }
+  # Plain text: no escape sequences and no overstruck bold.
+  if LC_ALL=C grep -q "$(printf '[\033\010]')" "$prefix/grayramp.txt"; then
+    echo "the manual is not plain text"
+    exit 1
+  fi
+  ${3:+"$3"} "$prefix/grayramp.exe" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
   ;;
 *)
   exit 2

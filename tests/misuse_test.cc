@@ -101,6 +101,9 @@ TEST(WriterContract, WhatTheProgramWroteThroughStdioComesFirst) {
 }
 
 TEST(CheckedClose, AnEarlierErrorOnTheStreamFailsTheClose) {
+    if (underWine())
+        GTEST_SKIP()
+            << "Windows' C library lets standard output be read, so the test cannot mark it";
     RunResult result = runMisuse({"stdio-error"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "misuse: Cannot write standard output: write error\n");

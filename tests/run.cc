@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,15 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     argv = {emulator.data(), nameOption.data(), name.data(), program.data()};
     path = emulator.c_str();
 #else
+    // Another build's program may stand in for this one's, through a
+    // runner command (the Windows build's, which runs it under Wine).
+    const char* runner = nullptr;
+    if (strcmp(path, GRAYRAMP_PATH) == 0)
+        runner = getenv("GRAYRAMP_UNDER_TEST");
+    else if (strcmp(path, MISUSE_PATH) == 0)
+        runner = getenv("MISUSE_UNDER_TEST");
+    if (runner != nullptr && runner[0] != '\0')
+        path = runner;
     if (!options.noProgramName)
         argv.push_back(name.data());
 #endif
@@ -105,6 +115,20 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+bool underWine() { return getenv("GRAYRAMP_UNDER_WINE") != nullptr; }
+
+bool wineCannotPass(const std::vector<std::string>& args) {
+    if (!underWine())
+        return false;
+    for (const std::string& arg : args) {
+        for (char c : arg) {
+            if (c < 0x20 || c > 0x7e)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool haveDevFull() { return access("/dev/full", W_OK) == 0; }

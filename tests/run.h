@@ -36,6 +36,15 @@ struct RunResult {
 // is added); args may hold any bytes but NUL.
 RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Whether the program under test is a Windows build run under Wine, which
+// cannot be given every condition a native run can: Wine, not the caller,
+// chooses argv[0], and it passes arguments through the Windows code page.
+bool underWine();
+
+// Whether args hold a byte that Wine would not pass on as it is: anything
+// but printable ASCII goes through the Windows code page.
+bool wineCannotPass(const std::vector<std::string>& args);
+
 // Whether this system has /dev/full, on which every write fails; the tests
 // of a full device skip where it has not.
 bool haveDevFull();

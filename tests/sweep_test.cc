@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int COMMAND_LINES = 3000;
+// Under Wine a run takes about 50 times as long: a tenth of the sweep, the
+// same first lines.
+constexpr int COMMAND_LINES_UNDER_WINE = 300;
 constexpr unsigned SEED = 20261218;
 // Accepted images larger than this are not run: they would only be slow.
 constexpr unsigned long long MOST_SAMPLES = 1 << 20;
@@ -292,7 +295,8 @@ TEST(Sweep, EveryCommandLineKeepsThePromise) {
     std::mt19937 random(SEED);
     std::uniform_int_distribution<int> count(0, 7);
     int images = 0, refusals = 0, answers = 0, skipped = 0;
-    for (int line = 0; line < COMMAND_LINES; ++line) {
+    int lines = underWine() ? COMMAND_LINES_UNDER_WINE : COMMAND_LINES;
+    for (int line = 0; line < lines; ++line) {
         std::vector<std::string> args;
         if (line % 2) {
             args = nearlyRight(random);
@@ -301,8 +305,9 @@ TEST(Sweep, EveryCommandLineKeepsThePromise) {
                 args.push_back(randomArgument(random));
         }
         Model expected = model(args);
-        if (expected.expect == Expect::Image &&
-            (unsigned long long)expected.width * expected.height > MOST_SAMPLES) {
+        if (wineCannotPass(args) ||
+            (expected.expect == Expect::Image &&
+             (unsigned long long)expected.width * expected.height > MOST_SAMPLES)) {
             ++skipped;
             continue;
         }
@@ -345,11 +350,13 @@ TEST(Sweep, EveryCommandLineKeepsThePromise) {
         }
     }
     // Every kind of outcome was met, so the sweep is not all refusals.
-    EXPECT_GT(images, COMMAND_LINES / 10);
-    EXPECT_GT(refusals, COMMAND_LINES / 10);
+    EXPECT_GT(images, lines / 10);
+    EXPECT_GT(refusals, lines / 10);
     EXPECT_GT(answers, 0);
-    printf("%d command lines: %d images, %d refusals, %d help or version, %d too large to run\n",
-           COMMAND_LINES, images, refusals, answers, skipped);
+    printf(
+        "%d command lines: %d images, %d refusals, %d help or version, %d too large to run "
+        "(or, under Wine, not passed on whole)\n",
+        lines, images, refusals, answers, skipped);
 }
 
 }  // namespace
