@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options) {
+static RunResult runOnce(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
     bool socket = options.sink == Sink::NonBlockingSocket;
     if ((socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, outPipe) : pipe(outPipe)) != 0 ||
@@ -114,6 +114,16 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    return result;
+}
+
+RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options) {
+    RunResult result = runOnce(args, options);
+    // Now and then, under load, Wine itself fails to start a program and
+    // exits 1 without a word, which the program never does: that run is
+    // Wine's, and is made again once.
+    if (underWine() && result.exitStatus == 1 && result.err.empty() && result.out.empty())
+        result = runOnce(args, options);
     return result;
 }
 
