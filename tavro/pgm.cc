@@ -101,18 +101,32 @@ static void checkSamples(Row row, uint32_t cols, uint32_t maxval) {
     }
 }
 
-// The largest sample of a raw row, written once and compiled for every path.
+// The largest sample of a raw row, written once and compiled for every
+// path. The largest so far is kept as wide as a sample, so that the loop
+// is a vector maximum: kept as a gray, the check of an 8-bit rectangle
+// took half as long as making its rows.
 static inline __attribute__((always_inline)) gray rawMaximum(const unsigned char* __restrict bytes,
                                                              size_t n, bool wide) {
-    gray largest = 0;
     if (!wide) {
+        unsigned char largest = 0;
         for (size_t i = 0; i < n; ++i)
             largest = bytes[i] > largest ? bytes[i] : largest;
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            gray sample = (gray)bytes[2 * i] << 8 | bytes[2 * i + 1];
-            largest = sample > largest ? sample : largest;
-        }
+        return largest;
+    }
+    // A sample read as a 16-bit word, swapped where the host's order is
+    // not the raster's: assembled from its two bytes by shifts, the check
+    // of a 16-bit rectangle took half as long again as making its rows.
+    uint16_t largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t sample;
+        memcpy(&sample, bytes + 2 * i, 2);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        sample = __builtin_bswap16(sample);
+#else
+        sample = (uint16_t)(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+#endif
+        largest = sample > largest ? sample : largest;
     }
     return largest;
 }
