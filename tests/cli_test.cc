@@ -360,6 +360,11 @@ TEST(Faults, ReaderThatLeavesEarlyEndsTheRun) {
     RunResult result = runGrayramp({"-ellipse", "20000", "20000"}, options);
     EXPECT_TRUE(result.signal == SIGPIPE || result.exitStatus == 1)
         << "status " << result.exitStatus << ", signal " << result.signal;
+    // Where there is no SIGPIPE (Windows), the reason reads as it does where
+    // the signal is ignored.
+    if (result.exitStatus == 1) {
+        EXPECT_EQ(result.err, "grayramp: Cannot write standard output: Broken pipe\n");
+    }
     EXPECT_EQ(result.out.rfind("P5\n20000 20000\n255\n", 0), 0u);
 }
 
