@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,23 @@ TEST(PgmInit, NamesMessagesAfterTheBaseNameOnAnyPlatform) {
                     std::string("^") + c.shown + ": boom\n$")
             << c.argv0;
     }
+}
+
+// Where streams have a text mode (Windows), the library makes binary the
+// default before main: a file opened without "b" keeps its LF bytes.
+TEST(Streams, FilesOpenInBinaryByDefault) {
+    const char* name = "init_test.streams.txt";
+    FILE* file = fopen(name, "w");
+    ASSERT_NE(file, nullptr);
+    fputs("P2\n1 1\n9\n5\n", file);
+    fclose(file);
+    file = fopen(name, "rb");
+    ASSERT_NE(file, nullptr);
+    char bytes[64];
+    size_t n = fread(bytes, 1, sizeof bytes, file);
+    fclose(file);
+    std::remove(name);
+    EXPECT_EQ(std::string(bytes, n), "P2\n1 1\n9\n5\n");
 }
 
 TEST(PgmInit, HelpAndVersionEndTheRunWithStatusZero) {
