@@ -174,8 +174,8 @@ static inline __attribute__((always_inline)) void storeRaw(unsigned char* __rest
 // ellipse: the same samples from the same operations. A row of 20000 is
 // 20 KB as bytes, where as gray it is 80 KB that is filled, mirrored and
 // read again by the packer; the fill and the packing cost about 1.5 times
-// as much as this at 8 bits and 1.1 to 1.2 times at 16 (fill_bench, on AVX2 and
-// the baseline alike).
+// as much as this at 8 bits and 1.1 to 1.2 times at 16 (fill_bench, on
+// AVX2 and the baseline).
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillRawRowAs(const RampRows* rows, uint32_t row,
                                                                unsigned char* __restrict out) {
