@@ -18,6 +18,7 @@
 // writes only the first row, where it is not too wide, before it hands
 // over what is queued and stops: the parent then checks the header, and
 // the row's length, against the request.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,15 +159,24 @@ static std::string shownText(const char* text) {
     return shown;
 }
 
-// The name messages begin with: argv[0]'s base name, or "grayramp" when
-// that is empty, shown as any text.
+// The name messages begin with: argv[0]'s base name, after the last / or
+// \, less a trailing ".exe" in any case, or "grayramp" when that is empty,
+// shown as any text.
 static std::string shownName(const std::vector<char*>& argv) {
-    const char* base = argv[0] ? argv[0] : "";
-    if (const char* slash = strrchr(base, '/'))
-        base = slash + 1;
-    if (*base == '\0')
+    std::string base = argv[0] ? argv[0] : "";
+    size_t separator = base.find_last_of("/\\");
+    if (separator != std::string::npos)
+        base.erase(0, separator + 1);
+    if (base.size() > 4) {
+        std::string suffix = base.substr(base.size() - 4);
+        for (char& c : suffix)
+            c = (char)tolower((unsigned char)c);
+        if (suffix == ".exe")
+            base.resize(base.size() - 4);
+    }
+    if (base.empty())
         base = "grayramp";
-    return shownText(base);
+    return shownText(base.c_str());
 }
 
 // The header of the size asked, then the first row's bytes where it was
