@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t WIDTH = 20000;
 
-void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path) {
+// Rows of the ramp filled one after another; raw: as the raster's bytes
+// (the rectangle and the ellipse), otherwise as samples.
+void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path, bool raw) {
     if (!pm_pathavailable(path)) {
         state.SkipWithError("this processor lacks the path");
         return;
@@ -20,31 +22,16 @@ void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath p
     RampRows rows;
     rampBeginRows(&request, &rows);
     std::vector<gray> samples(WIDTH);
-    uint32_t row = 0;
-    for (auto _ : state) {
-        rampFillRow(&rows, row, samples.data(), path);
-        benchmark::DoNotOptimize(samples.data());
-        benchmark::ClobberMemory();
-        row = row + 1 == WIDTH ? 0 : row + 1;
-    }
-    state.SetItemsProcessed(state.iterations() * WIDTH);
-    rampEndRows(&rows);
-}
-
-// The rectangle and the ellipse straight into the raster's bytes.
-void fillRawRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path) {
-    if (!pm_pathavailable(path)) {
-        state.SkipWithError("this processor lacks the path");
-        return;
-    }
-    RampRequest request = {kind, WIDTH, WIDTH, maxval};
-    RampRows rows;
-    rampBeginRows(&request, &rows);
     std::vector<unsigned char> bytes(2 * WIDTH);
     uint32_t row = 0;
     for (auto _ : state) {
-        rampFillRawRow(&rows, row, bytes.data(), path);
-        benchmark::DoNotOptimize(bytes.data());
+        if (raw) {
+            rampFillRawRow(&rows, row, bytes.data(), path);
+            benchmark::DoNotOptimize(bytes.data());
+        } else {
+            rampFillRow(&rows, row, samples.data(), path);
+            benchmark::DoNotOptimize(samples.data());
+        }
         benchmark::ClobberMemory();
         row = row + 1 == WIDTH ? 0 : row + 1;
     }
@@ -103,10 +90,10 @@ int registerAll() {
             for (RampKind kind : {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE}) {
                 std::string name = std::string("fill/") + kindName(kind) + "/" +
                                    std::to_string(maxval) + "/" + pathName(path);
-                benchmark::RegisterBenchmark(name.c_str(), fillRows, kind, maxval, path);
+                benchmark::RegisterBenchmark(name.c_str(), fillRows, kind, maxval, path, false);
                 if (kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE)
-                    benchmark::RegisterBenchmark(("fillraw" + name.substr(4)).c_str(), fillRawRows,
-                                                 kind, maxval, path);
+                    benchmark::RegisterBenchmark(("fillraw" + name.substr(4)).c_str(), fillRows,
+                                                 kind, maxval, path, true);
             }
             std::string name = "pack/" + std::to_string(maxval) + "/" + pathName(path);
             benchmark::RegisterBenchmark(name.c_str(), packRows, maxval, path);

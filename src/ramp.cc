@@ -157,19 +157,6 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
         right[i] = left[(size_t)half - 1 - i];
 }
 
-// A sample in the binary raster's layout: one byte, or two with the most
-// significant first.
-template <bool Wide>
-static inline __attribute__((always_inline)) void storeRaw(unsigned char* __restrict out,
-                                                           size_t col, gray sample) {
-    if (Wide) {
-        out[2 * col] = (unsigned char)(sample >> 8);
-        out[2 * col + 1] = (unsigned char)sample;
-    } else {
-        out[col] = (unsigned char)sample;
-    }
-}
-
 // fillRow straight into the raster's bytes, for the rectangle and the
 // ellipse: the same samples from the same operations. A row of 20000 is
 // 20 KB as bytes, where as gray it is 80 KB that is filled, mirrored and
@@ -188,12 +175,12 @@ static inline __attribute__((always_inline)) void fillRawRowAs(const RampRows* r
     if (request->kind == RAMP_RECTANGLE) {
         for (uint32_t col = 0; col <= half; ++col)
             // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            storeRaw<Wide>(out, col, rectangleLevel(y, columnTerm[col], maxval));
+            pgm_putrawsample(out, col, rectangleLevel(y, columnTerm[col], maxval), Wide);
     } else {
         double yy = y * y;
         for (uint32_t col = 0; col <= half; ++col)
             // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            storeRaw<Wide>(out, col, ellipseLevelClamped(yy, columnTerm[col], maxval));
+            pgm_putrawsample(out, col, ellipseLevelClamped(yy, columnTerm[col], maxval), Wide);
     }
     // The mirror, as in fillRow, of bytes: eight at a time, reversed as a
     // word (a byte swap, one instruction on most targets; the baseline

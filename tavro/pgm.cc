@@ -58,13 +58,12 @@ static inline __attribute__((always_inline)) gray pack(const gray* __restrict in
     gray bits = 0;
     if (pgm_samplebytes(maxval) == 1) {
         for (size_t i = 0; i < n; ++i) {
-            out[i] = (unsigned char)in[i];
+            pgm_putrawsample(out, i, in[i], false);
             bits |= in[i];
         }
     } else {
         for (size_t i = 0; i < n; ++i) {
-            out[2 * i] = (unsigned char)(in[i] >> 8);
-            out[2 * i + 1] = (unsigned char)in[i];
+            pgm_putrawsample(out, i, in[i], true);
             bits |= in[i];
         }
     }
@@ -295,16 +294,16 @@ void pgm_endrawrow(FILE* file) {
     if (file == nullptr || file != image.file || !image.rawOpen)
         pm_error("INTERNAL ERROR - a raw PGM row ended that was not begun");
     image.rawOpen = false;
-    RawRow row = {image.rawBytes, pgm_samplebytes(image.maxval) == 2};
+    // A binary image's raw row lies where pm_outroom said, which it still
+    // says; a plain one's lies apart.
+    unsigned char* out = pm_outroom(image.rowRoom);
+    RawRow row = {image.plain ? image.rawBytes : out, pgm_samplebytes(image.maxval) == 2};
     size_t bytes = image.rowRoom;
     if (image.plain) {
-        unsigned char* out = pm_outroom(image.rowRoom);
         bytes = (size_t)(formatPlainRow(row, image.cols, image.maxval, out) - out);
     } else if (image.maxval != 255 && image.maxval != PGM_OVERALLMAXVAL) {
         // Any byte is a sample within 255, and any two within 65535; below
-        // those, the row is read once more. The room pm_outroom gave is
-        // still where the row lies.
-        row.bytes = pm_outroom(image.rowRoom);
+        // those, the row is read once more.
         if (pm_onpath<rawMaximum>(image.path, row.bytes, (size_t)image.cols, row.wide) >
             image.maxval)
             checkSamples(row, image.cols, image.maxval);

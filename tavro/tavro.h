@@ -108,6 +108,20 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
 unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval);
 void pgm_endrawrow(FILE* file);
 
+// Stores sample as sample number col of a raw row: one byte, or, where the
+// row is wide (maxval above 255), two with the most significant first. The
+// one statement of the raster's layout, inline so that a loop of it
+// vectorises.
+inline __attribute__((always_inline)) void pgm_putrawsample(unsigned char* raw, size_t col,
+                                                            gray sample, bool wide) {
+    if (wide) {
+        raw[2 * col] = (unsigned char)(sample >> 8);
+        raw[2 * col + 1] = (unsigned char)sample;
+    } else {
+        raw[col] = (unsigned char)sample;
+    }
+}
+
 // Appends one row of cols samples that all have the value sample: the bytes
 // of pgm_writepgmrow with such a row, made without one.
 void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval);

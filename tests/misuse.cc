@@ -93,11 +93,8 @@ int main(int argc, char** argv) {
             pgm_repeatrow(stdout);
         if (is(what, "raw-then-close"))
             pm_close(stdout);
-        for (int col = 0; col < 3; ++col) {
-            if (maxval > 255)
-                *bytes++ = (unsigned char)(row[col] >> 8);
-            *bytes++ = (unsigned char)row[col];
-        }
+        for (size_t col = 0; col < 3; ++col)
+            pgm_putrawsample(bytes, col, row[col], maxval > 255);
         if (is(what, "raw-end-other-stream"))
             pgm_endrawrow(stderr);
         pgm_endrawrow(stdout);
