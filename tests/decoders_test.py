@@ -2,8 +2,11 @@
 """Has a real PGM reader decode grayramp's images and checks that it gives
 back grayramp's samples.
 
-    decoders_test.py GRAYRAMP pillow
-    decoders_test.py GRAYRAMP imagemagick CONVERT
+    decoders_test.py pillow GRAYRAMP...
+    decoders_test.py imagemagick CONVERT GRAYRAMP...
+
+GRAYRAMP... is the command that runs grayramp: the program, after an
+emulator where the build is for another machine.
 
 Exits 77 (skipped) when the reader is not installed.
 """
@@ -15,8 +18,8 @@ SHAPES = [("-lr", 61, 7), ("-tb", 5, 300), ("-rectangle", 64, 37), ("-ellipse", 
 MAXVALS = [255, 1000, 65535]
 
 
-def grayramp(exe, args):
-    return subprocess.run([exe] + args, check=True, capture_output=True).stdout
+def grayramp(command, args):
+    return subprocess.run(command + args, check=True, capture_output=True).stdout
 
 
 def our_samples(image):
@@ -73,8 +76,11 @@ def imagemagick_decoder(convert):
 
 
 def main():
-    exe, reader = sys.argv[1], sys.argv[2]
-    decode = pillow_decoder() if reader == "pillow" else imagemagick_decoder(sys.argv[3])
+    reader = sys.argv[1]
+    if reader == "pillow":
+        decode, command = pillow_decoder(), sys.argv[2:]
+    else:
+        decode, command = imagemagick_decoder(sys.argv[2]), sys.argv[3:]
     if decode is None:
         print(f"{reader} is not installed: skipped")
         return SKIPPED
@@ -83,7 +89,7 @@ def main():
         for maxval in MAXVALS:
             for plain in ([], ["-plain"]):
                 args = [kind, "-maxval", str(maxval)] + plain + [str(width), str(height)]
-                image = grayramp(exe, args)
+                image = grayramp(command, args)
                 ours = our_samples(image)
                 size, full, theirs = decode(image)
                 # A reader may rescale to its full range; scaled back, every

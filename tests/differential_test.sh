@@ -1,11 +1,11 @@
 #!/bin/sh
-# differential_test.sh NATIVE OTHER: every command line below gives, run by
-# OTHER (another build's program, as a command), byte for byte the standard
+# differential_test.sh NATIVE OTHER...: every command line below gives, run
+# by OTHER... (another build's program, after its emulator), byte for byte the standard
 # output, standard error and exit status that NATIVE gives. The images hold
 # the bytes a text stream would translate (10, 13 and 26), in one write and
 # across several blocks, and the messages end in a newline of their own.
 native=$1
-other=$2
+shift
 [ -x "$native" ] || { echo "no native program $native: build the test preset first"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -16,7 +16,7 @@ while IFS= read -r line; do
   "$native" $line >"$dir/out.native" 2>"$dir/err.native"
   echo $? >"$dir/status.native"
   # shellcheck disable=SC2086
-  "$other" $line >"$dir/out.other" 2>"$dir/err.other"
+  "$@" $line >"$dir/out.other" 2>"$dir/err.other"
   echo $? >"$dir/status.other"
   for part in out err status; do
     if ! cmp -s "$dir/$part.native" "$dir/$part.other"; then

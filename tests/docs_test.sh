@@ -1,9 +1,9 @@
 #!/bin/sh
 # docs_test.sh man PAGE      the man page renders without a warning (77: no man here)
-# docs_test.sh install BUILD [EMULATOR]
+# docs_test.sh install BUILD [EMULATOR...]
 #                            the install lays out the program, its man page
 #                            and its completion
-# docs_test.sh install-windows BUILD [EMULATOR]
+# docs_test.sh install-windows BUILD [EMULATOR...]
 #                            the Windows install: the program, its licence
 #                            and the manual as plain text
 set -u
@@ -26,7 +26,8 @@ install)
   for file in bin/grayramp share/man/man1/grayramp.1 share/bash-completion/completions/grayramp; do
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
   done
-  ${3:+"$3"} "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
+  shift 2
+  "$@" "$prefix/bin/grayramp" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
   ;;
 install-windows)
   # The folder of the Windows download.
@@ -42,7 +43,8 @@ install-windows)
     echo "the manual is not plain text"
     exit 1
   fi
-  ${3:+"$3"} "$prefix/grayramp.exe" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
+  shift 2
+  "$@" "$prefix/grayramp.exe" -version | grep -q '^grayramp ' || { echo "installed program does not run"; exit 1; }
   ;;
 *)
   exit 2

@@ -30,17 +30,25 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     argv = {emulator.data(), nameOption.data(), name.data(), program.data()};
     path = emulator.c_str();
 #else
-    // Another build's program may stand in for this one's, through a
-    // runner command (the Windows build's, which runs it under Wine).
-    const char* runner = nullptr;
+    // Another build's program may stand in for this one's (the Windows
+    // build's), started by a runner command that takes the program and its
+    // arguments (the Wine wrapper, which chooses argv[0] itself).
+    const char* standIn = nullptr;
     if (strcmp(path, GRAYRAMP_PATH) == 0)
-        runner = getenv("GRAYRAMP_UNDER_TEST");
+        standIn = getenv("GRAYRAMP_UNDER_TEST");
     else if (strcmp(path, MISUSE_PATH) == 0)
-        runner = getenv("MISUSE_UNDER_TEST");
-    if (runner != nullptr && runner[0] != '\0')
+        standIn = getenv("MISUSE_UNDER_TEST");
+    const char* runner = getenv("GRAYRAMP_RUNNER");
+    std::string program = standIn != nullptr && standIn[0] != '\0' ? standIn : path;
+    if (runner != nullptr && runner[0] != '\0') {
         path = runner;
-    if (!options.noProgramName)
-        argv.push_back(name.data());
+        argv.push_back(const_cast<char*>(runner));
+        argv.push_back(program.data());
+    } else {
+        path = program.c_str();
+        if (!options.noProgramName)
+            argv.push_back(name.data());
+    }
 #endif
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)

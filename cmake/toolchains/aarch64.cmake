@@ -2,4 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(GRAYRAMP_TRIPLE aarch64-linux-gnu)
 set(GRAYRAMP_QEMU qemu-aarch64)
-include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../toolchain.cmake)

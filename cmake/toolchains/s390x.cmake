@@ -2,4 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(GRAYRAMP_TRIPLE s390x-linux-gnu)
 set(GRAYRAMP_QEMU qemu-s390x)
-include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../toolchain.cmake)

@@ -3,4 +3,4 @@
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(GRAYRAMP_TRIPLE powerpc64le-linux-gnu)
 set(GRAYRAMP_QEMU qemu-ppc64le)
-include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../toolchain.cmake)

@@ -1,6 +1,6 @@
 # 32-bit x86 Linux with GCC (Debian: g++-i686-linux-gnu). An x86-64 machine
 # runs what it builds natively, with the 32-bit C and C++ libraries
-# (Debian: libc6-i386 lib32stdc++6).
+# (Debian: libc6:i386 libstdc++6:i386).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(GRAYRAMP_TRIPLE i686-linux-gnu)
-include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../toolchain.cmake)
