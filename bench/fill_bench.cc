@@ -1,59 +1,37 @@
-// The row fill and the byte packing alone, in samples per second, for each
-// ramp and each code path this processor has.
+// The rows the program makes, alone: rampFillRow for each ramp and depth
+// on each code path this processor has, in samples per second.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
+#include "cpupath.h"
 #include "ramp.h"
-#include "tavro_internal.h"
 
 namespace {
 
 constexpr uint32_t WIDTH = 20000;
 
-// Rows of the ramp filled one after another; raw: as the raster's bytes
-// (the rectangle and the ellipse), otherwise as samples.
-void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path, bool raw) {
+// Rows of the ramp filled one after another, as the raster's bytes.
+void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath path) {
     if (!pm_pathavailable(path)) {
         state.SkipWithError("this processor lacks the path");
         return;
     }
+    pm_usepath(path);
     RampRequest request = {kind, WIDTH, WIDTH, maxval};
     RampRows rows;
     rampBeginRows(&request, &rows);
-    std::vector<gray> samples(WIDTH);
-    std::vector<unsigned char> bytes(2 * WIDTH);
+    std::vector<unsigned char> bytes(WIDTH * pgm_samplebytes(maxval));
     uint32_t row = 0;
     for (auto _ : state) {
-        if (raw) {
-            rampFillRawRow(&rows, row, bytes.data(), path);
-            benchmark::DoNotOptimize(bytes.data());
-        } else {
-            rampFillRow(&rows, row, samples.data(), path);
-            benchmark::DoNotOptimize(samples.data());
-        }
+        rampFillRow(&rows, row, bytes.data());
+        benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
         row = row + 1 == WIDTH ? 0 : row + 1;
     }
     state.SetItemsProcessed(state.iterations() * WIDTH);
     rampEndRows(&rows);
-}
-
-void packRows(benchmark::State& state, uint32_t maxval, CpuPath path) {
-    if (!pm_pathavailable(path)) {
-        state.SkipWithError("this processor lacks the path");
-        return;
-    }
-    std::vector<gray> samples(WIDTH);
-    for (uint32_t i = 0; i < WIDTH; ++i)
-        samples[i] = i % (maxval + 1);
-    std::vector<unsigned char> bytes(2 * WIDTH);
-    for (auto _ : state) {
-        pgm_packrow(samples.data(), WIDTH, maxval, bytes.data(), path);
-        benchmark::DoNotOptimize(bytes.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * WIDTH);
 }
 
 const char* pathName(CpuPath path) {
@@ -90,13 +68,8 @@ int registerAll() {
             for (RampKind kind : {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE}) {
                 std::string name = std::string("fill/") + kindName(kind) + "/" +
                                    std::to_string(maxval) + "/" + pathName(path);
-                benchmark::RegisterBenchmark(name.c_str(), fillRows, kind, maxval, path, false);
-                if (kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE)
-                    benchmark::RegisterBenchmark(("fillraw" + name.substr(4)).c_str(), fillRows,
-                                                 kind, maxval, path, true);
+                benchmark::RegisterBenchmark(name.c_str(), fillRows, kind, maxval, path);
             }
-            std::string name = "pack/" + std::to_string(maxval) + "/" + pathName(path);
-            benchmark::RegisterBenchmark(name.c_str(), packRows, maxval, path);
         }
     }
     return 0;

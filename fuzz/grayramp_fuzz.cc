@@ -13,9 +13,9 @@
 // An accepted command line is written as an image of at most
 // MOST_COLUMNS by MOST_ROWS samples, so that a huge size costs no time.
 // With GRAYRAMP_FUZZ_MODE=sizes in the environment the sizes are kept as
-// asked, and the child sets the image up (the header, the row buffers, the
-// column table) under an allocation limit that large requests exceed, and
-// writes only the first row, where it is not too wide, before it hands
+// asked, and the child begins the image (the header, the output buffer,
+// the column table) under an allocation limit that large requests exceed,
+// and writes only the first row, where it is not too wide, before it hands
 // over what is queued and stops: the parent then checks the header, and
 // the row's length, against the request.
 #include <cctype>
@@ -71,20 +71,17 @@ static bool sizesMode() {
     return mode != nullptr && strcmp(mode, "sizes") == 0;
 }
 
-// The sizes mode's child: the image set up as main sets it up, its first
-// row written where it is not too wide, and what is queued handed over.
+// The sizes mode's child: the image begun as the program begins it (the
+// header, the output buffer and the column table), its first row written
+// as the program writes it where it is not too wide, and what is queued
+// handed over.
 [[noreturn]] static void setUpImage(const RampRequest& request) {
-    pgm_writepgminit(stdout, request.width, request.height, request.maxval, 0);
-    gray* samples = (gray*)pm_allocrow(request.width, sizeof(gray));
     RampRows rows;
-    rampBeginRows(&request, &rows);
-    if (request.width <= MOST_ROW_WRITTEN) {
-        rampFillRow(&rows, 0, samples, pm_bestpath());
-        pgm_writepgmrow(stdout, samples, request.width, request.maxval, 0);
-    }
+    rampBeginImage(stdout, &request, &rows);
+    if (request.width <= MOST_ROW_WRITTEN)
+        rampWriteRow(stdout, &rows, 0);
     pm_outend();
     rampEndRows(&rows);
-    pm_freerow(samples);
     _exit(0);
 }
 

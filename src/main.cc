@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     RampRequest request;
     parseRampRequest(argc, argv, &request);
 
-    // The image: header, then rows from one reused buffer.
+    // The image: the header, then the rows, each made in the output buffer.
     rampWriteImage(stdout, &request);
 
     // A failed close means the image did not arrive whole.

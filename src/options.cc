@@ -45,7 +45,7 @@ void parseRampRequest(int argc, char** argv, RampRequest* request) {
     // The parser writes every indicator, and the value of -maxval when given.
     uint32_t lrSpec, tbSpec, rectangleSpec, ellipseSpec, maxvalSpec;
 
-    OptionSpec* table = (OptionSpec*)pm_allocrow(6, sizeof(OptionSpec));
+    OptionSpec* table = (OptionSpec*)pm_allocarray(6, sizeof(OptionSpec), "the option table");
     table[0] = {0, "lr", ARG_FLAG, nullptr, &lrSpec, 0};
     table[1] = {0, "tb", ARG_FLAG, nullptr, &tbSpec, 0};
     table[2] = {0, "rectangle", ARG_FLAG, nullptr, &rectangleSpec, 0};

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "cpupath.h"
+
 // The rectangle and ellipse samples are defined by IEEE double arithmetic
 // with every operation rounded on its own, and the rounding shows in the
 // output (the 10x10 ellipse has 50 at row 1, column 3, where exact
@@ -49,22 +51,14 @@ static inline gray rectangleLevel(double y, double x, double maxval) {
 }
 
 // maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1.
-// Written "1 < v ? 1 : v" so that the compiler can use a vector minimum
-// with the same meaning.
-static inline gray ellipseLevel(double yy, double xx, double maxval) {
-    double v = yy + xx;
-    v = 1.0 < v ? 1.0 : v;
-    return (gray)(int32_t)(maxval - v * maxval);
-}
-
-// ellipseLevel in a form that vectorises: the compiler will not turn the
-// comparison of doubles into a vector minimum, but clamps an int32 at 0
-// readily. The two agree everywhere. Where v <= 1 they do the same
-// operations. Where v > 1, rounding is monotone, so v * maxval rounds to
+// The level is clamped at 0 rather than v at 1, which the compiler turns
+// into a vector maximum of int32s where it makes no vector minimum of
+// doubles, and which gives the same sample: where v <= 1 the operations
+// are the same; where v > 1, rounding is monotone, so v * maxval rounds to
 // at least 1 * maxval = maxval, and maxval - v * maxval to at most 0,
-// which truncates to at most 0 and is clamped to 0: the sample that v = 1
+// which truncates to at most 0 and is clamped to 0, the sample that v = 1
 // gives. v is at most 2, so the int32 conversion cannot overflow.
-static inline gray ellipseLevelClamped(double yy, double xx, double maxval) {
+static inline gray ellipseLevel(double yy, double xx, double maxval) {
     double v = yy + xx;
     int32_t level = (int32_t)(maxval - v * maxval);
     return (gray)(level < 0 ? 0 : level);
@@ -90,30 +84,64 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
     pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)request->kind);
 }
 
+bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
+
 void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->request = *request;
     rows->halfWidth = request->width >> 1;
     rows->halfHeight = request->height >> 1;
     rows->columnTerm = nullptr;
-    if (request->kind != RAMP_RECTANGLE && request->kind != RAMP_ELLIPSE)
+    if (!rampMirrored(request->kind))
         return;
-    // Columns 0 to halfWidth: the rest of a row mirrors them. The table is
-    // ours, not the user's, so a refusal is told in terms of what the user
-    // asked for: the width.
-    rows->columnTerm = (double*)calloc((size_t)rows->halfWidth + 1, sizeof(double));
-    if (rows->columnTerm == nullptr)
-        pm_error("Not enough memory for an image %u samples wide", request->width);
+    // Columns 0 to halfWidth: the rest of a row mirrors them.
+    rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
     for (uint32_t col = 0; col <= rows->halfWidth; ++col) {
         double x = relativeDistance(rows->halfWidth, col);
         rows->columnTerm[col] = request->kind == RAMP_ELLIPSE ? x * x : x;
     }
 }
 
-// One row, written once and compiled for every code path. Each sample goes
-// through the same operations on the same operands as in rampSample, so the
-// paths agree with it bit for bit.
-static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, uint32_t row,
-                                                          gray* __restrict samples) {
+// A rectangle or ellipse sample depends on its column only through the
+// distance from the centre column, so the columns right of the centre
+// mirror those left of it: out[half + 1 + i] is out[half - 1 - i]. Eight
+// bytes at a time, reversed as a word (a byte swap, one instruction on
+// most targets; the baseline vectorises no byte-by-byte reversal), then
+// the rest a byte at a time; two-byte samples a sample at a time, the
+// compiler reverses their order in vectors of its own. The swap reverses
+// the bytes in memory whatever the byte order.
+template <bool Wide>
+static inline __attribute__((always_inline)) void mirrorRow(unsigned char* __restrict out,
+                                                            uint32_t width, uint32_t half) {
+    size_t count = width - half - 1;
+    const unsigned char* __restrict left = out;
+    if (Wide) {
+        unsigned char* __restrict right = out + 2 * ((size_t)half + 1);
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t sample;
+            memcpy(&sample, left + 2 * ((size_t)half - 1 - i), 2);
+            memcpy(right + 2 * i, &sample, 2);
+        }
+        return;
+    }
+    unsigned char* __restrict right = out + half + 1;
+    size_t done = 0;
+    for (; done + 8 <= count; done += 8) {
+        uint64_t word;
+        memcpy(&word, left + half - done - 8, 8);
+        word = __builtin_bswap64(word);
+        memcpy(right + done, &word, 8);
+    }
+    for (; done < count; ++done)
+        right[done] = left[half - 1 - done];
+}
+
+// One row of any kind as the raster's bytes, written once and compiled
+// for every code path. Each sample goes through the same operations on
+// the same operands as in rampSample, so the paths agree with it bit for
+// bit.
+template <bool Wide>
+static inline __attribute__((always_inline)) void fillRowAs(const RampRows* rows, uint32_t row,
+                                                            unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
     uint32_t width = request->width;
     double maxval = request->maxval;
@@ -122,12 +150,12 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
         for (uint32_t col = 0; col < width; ++col)
-            samples[col] = linearLevel(col, request->maxval, width);
+            pgm_putrawsample(out, col, linearLevel(col, request->maxval, width), Wide);
         return;
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
         for (uint32_t col = 0; col < width; ++col)
-            samples[col] = level;
+            pgm_putrawsample(out, col, level, Wide);
         return;
     }
     case RAMP_RECTANGLE: {
@@ -135,7 +163,7 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
         for (uint32_t col = 0; col <= half; ++col)
             // The analyser does not see that rampBeginRows made the table
             // for this kind. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            samples[col] = rectangleLevel(y, columnTerm[col], maxval);
+            pgm_putrawsample(out, col, rectangleLevel(y, columnTerm[col], maxval), Wide);
         break;
     }
     case RAMP_ELLIPSE: {
@@ -143,144 +171,69 @@ static inline __attribute__((always_inline)) void fillRow(const RampRows* rows, 
         double yy = y * y;
         for (uint32_t col = 0; col <= half; ++col)
             // As above. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            samples[col] = ellipseLevelClamped(yy, columnTerm[col], maxval);
+            pgm_putrawsample(out, col, ellipseLevel(yy, columnTerm[col], maxval), Wide);
         break;
     }
     }
-    // A rectangle or ellipse sample depends on its column only through the
-    // distance from the centre column, so the columns right of the centre
-    // mirror those left of it, and only columns 0 to half are computed.
-    const gray* __restrict left = samples;
-    gray* __restrict right = samples + half + 1;
-    size_t count = width - half - 1;
-    for (size_t i = 0; i < count; ++i)
-        right[i] = left[(size_t)half - 1 - i];
+    mirrorRow<Wide>(out, width, half);
 }
 
-// fillRow straight into the raster's bytes, for the rectangle and the
-// ellipse: the same samples from the same operations. A row of 20000 is
-// 20 KB as bytes, where as gray it is 80 KB that is filled, mirrored and
-// read again by the packer; the fill and the packing cost about 1.5 times
-// as much as this at 8 bits and 1.1 to 1.2 times at 16 (fill_bench, on
-// AVX2 and the baseline).
-template <bool Wide>
-static inline __attribute__((always_inline)) void fillRawRowAs(const RampRows* rows, uint32_t row,
-                                                               unsigned char* __restrict out) {
-    const RampRequest* request = &rows->request;
-    uint32_t width = request->width;
-    double maxval = request->maxval;
-    const double* __restrict columnTerm = rows->columnTerm;
-    uint32_t half = rows->halfWidth;
-    double y = relativeDistance(rows->halfHeight, row);
-    if (request->kind == RAMP_RECTANGLE) {
-        for (uint32_t col = 0; col <= half; ++col)
-            // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            pgm_putrawsample(out, col, rectangleLevel(y, columnTerm[col], maxval), Wide);
-    } else {
-        double yy = y * y;
-        for (uint32_t col = 0; col <= half; ++col)
-            // As in fillRow. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            pgm_putrawsample(out, col, ellipseLevelClamped(yy, columnTerm[col], maxval), Wide);
-    }
-    // The mirror, as in fillRow, of bytes: eight at a time, reversed as a
-    // word (a byte swap, one instruction on most targets; the baseline
-    // vectorises no byte-by-byte reversal), then the rest a sample at a
-    // time. The swap reverses the bytes in memory whatever the byte order.
-    size_t sampleBytes = Wide ? 2 : 1;
-    size_t count = (width - half - 1) * sampleBytes;
-    const unsigned char* __restrict left = out;
-    unsigned char* __restrict right = out + ((size_t)half + 1) * sampleBytes;
-    size_t end = (size_t)half * sampleBytes;  // left[end - 1] is the first byte mirrored
-    size_t done = 0;
-    for (; done + 8 <= count; done += 8) {
-        uint64_t word;
-        memcpy(&word, left + end - done - 8, 8);
-        word = __builtin_bswap64(word);
-        if (Wide)  // the pairs' order reversed, each pair kept as it was
-            word = (word >> 8 & 0x00ff00ff00ff00ffu) | (word & 0x00ff00ff00ff00ffu) << 8;
-        memcpy(right + done, &word, 8);
-    }
-    for (; done < count; done += sampleBytes) {
-        right[done] = left[end - done - sampleBytes];
-        if (Wide)
-            right[done + 1] = left[end - done - 1];
-    }
+void rampFillRow(const RampRows* rows, uint32_t row, unsigned char* bytes) {
+    if (pgm_samplebytes(rows->request.maxval) == 2)
+        pm_onpath<fillRowAs<true>>(rows, row, bytes);
+    else
+        pm_onpath<fillRowAs<false>>(rows, row, bytes);
 }
 
-bool rampRowChanges(const RampRows* rows, uint32_t row) {
+uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
     const RampRequest* request = &rows->request;
-    if (row == 0)
-        return true;
+    uint32_t last = request->height - 1;
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
-        return false;
-    case RAMP_TOP_BOTTOM:
-        return linearLevel(row, request->maxval, request->height) !=
-               linearLevel(row - 1, request->maxval, request->height);
+        return last - row;
+    case RAMP_TOP_BOTTOM: {
+        // The rows of row's level are those whose r * maxval lies in
+        // [level * d, (level + 1) * d), the last of them ((level + 1) * d
+        // - 1) / maxval, with d the divisor of linearLevel.
+        uint64_t divisor = request->height > 1 ? request->height - 1 : 1;
+        uint64_t level = linearLevel(row, request->maxval, request->height);
+        uint64_t lastOfLevel = ((level + 1) * divisor - 1) / request->maxval;
+        return (uint32_t)(lastOfLevel < last ? lastOfLevel : last) - row;
+    }
     case RAMP_RECTANGLE:
     case RAMP_ELLIPSE:
-        return true;
+        return 0;
     }
-    return true;
-}
-
-bool rampRowUniform(const RampRows* rows, uint32_t row, gray* level) {
-    const RampRequest* request = &rows->request;
-    if (request->kind != RAMP_TOP_BOTTOM)
-        return false;
-    *level = linearLevel(row, request->maxval, request->height);
-    return true;
-}
-
-void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path) {
-    pm_onpath<fillRow>(path, rows, row, samples);
-}
-
-void rampFillRawRow(const RampRows* rows, uint32_t row, unsigned char* bytes, CpuPath path) {
-    RampKind kind = rows->request.kind;
-    if (kind != RAMP_RECTANGLE && kind != RAMP_ELLIPSE)
-        pm_error("INTERNAL ERROR - a raw row of a ramp of kind %u", (unsigned)kind);
-    if (rows->request.maxval > 255)
-        pm_onpath<fillRawRowAs<true>>(path, rows, row, bytes);
-    else
-        pm_onpath<fillRawRowAs<false>>(path, rows, row, bytes);
+    return 0;
 }
 
 void rampEndRows(RampRows* rows) {
-    free(rows->columnTerm);
+    pm_freerow(rows->columnTerm);
     rows->columnTerm = nullptr;
 }
 
-void rampWriteImage(FILE* file, const RampRequest* request) {
-    // Header.
+void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows) {
     pgm_writepgminit(file, request->width, request->height, request->maxval, 0);
+    rampBeginRows(request, rows);
+}
 
-    // One row buffer, reused for every row: memory does not grow with the height.
-    gray* samples = (gray*)pm_allocrow(request->width, sizeof(gray));
+void rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
+    unsigned char* bytes = pgm_beginrawrow(file, rows->request.width, rows->request.maxval);
+    rampFillRow(rows, row, bytes);
+    pgm_endrawrow(file);
+}
+
+void rampWriteImage(FILE* file, const RampRequest* request) {
     RampRows rows;
-    rampBeginRows(request, &rows);
-    CpuPath path = pm_bestpath();
-    // The rectangle and the ellipse are made as the raster's bytes.
-    bool rawRows = request->kind == RAMP_RECTANGLE || request->kind == RAMP_ELLIPSE;
-
-    // Rows, top to bottom. A row that repeats the one above is neither
-    // computed nor packed again, and a row of one value is packed from it.
-    for (uint32_t row = 0; row < request->height; ++row) {
-        gray level;
-        if (!rampRowChanges(&rows, row)) {
-            pgm_repeatrow(file);
-        } else if (rampRowUniform(&rows, row, &level)) {
-            pgm_writeuniformrow(file, request->width, level, request->maxval);
-        } else if (rawRows) {
-            unsigned char* bytes = pgm_beginrawrow(file, request->width, request->maxval);
-            rampFillRawRow(&rows, row, bytes, path);
-            pgm_endrawrow(file);
-        } else {
-            rampFillRow(&rows, row, samples, path);
-            pgm_writepgmrow(file, samples, request->width, request->maxval, 0);
-        }
+    rampBeginImage(file, request, &rows);
+    // Rows, top to bottom: each run of equal rows is made once and then
+    // repeated. The last row is height - 1, so row + repeats + 1 cannot wrap.
+    for (uint32_t row = 0; row < request->height;) {
+        rampWriteRow(file, &rows, row);
+        uint32_t repeats = rampRepeats(&rows, row);
+        if (repeats > 0)
+            pgm_repeatrow(file, repeats);
+        row += repeats + 1;
     }
-
     rampEndRows(&rows);
-    pm_freerow(samples);
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "cpupath.h"
 #include "tavro.h"
 
 enum RampKind : uint32_t {
@@ -27,38 +26,41 @@ struct RampRequest {
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
                 uint32_t col);
 
-// What filling a whole row needs, worked out once before the first row so
-// that a row costs no division.
+// Whether a ramp of kind falls away from a centre column, so that the right
+// half of every row mirrors its left half: the rectangle and the ellipse.
+bool rampMirrored(RampKind kind);
+
+// What making a row needs, worked out once before the first row so that a
+// row costs no division.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column
     uint32_t halfHeight;  // the centre row
-    double* columnTerm;   // columns 0 to halfWidth: x (rectangle) or x*x (ellipse); null otherwise
+    double* columnTerm;   // mirrored ramps: x (rectangle) or x*x (ellipse) of columns 0 to
+                          // halfWidth; null otherwise
 };
 
 void rampBeginRows(const RampRequest* request, RampRows* rows);
 
-// Fills samples[0..width) with row's samples, exactly as rampSample gives
-// them, on the given code path.
-void rampFillRow(const RampRows* rows, uint32_t row, gray* samples, CpuPath path);
+// Fills bytes with row's samples as the binary raster's bytes, exactly as
+// rampSample gives them: width samples of pgm_samplebytes(maxval) bytes.
+void rampFillRow(const RampRows* rows, uint32_t row, unsigned char* bytes);
 
-// Fills bytes with row's samples of a rectangle or an ellipse in the binary
-// raster's layout (one byte a sample when maxval is below 256, otherwise
-// two, most significant first): the bytes of rampFillRow's samples packed.
-void rampFillRawRow(const RampRows* rows, uint32_t row, unsigned char* bytes, CpuPath path);
-
-// Whether row's samples may differ from those of the row above it. A
-// left-to-right row is the same in every row, and a top-to-bottom row
-// changes only where its level does, so most rows need no fill at all.
-bool rampRowChanges(const RampRows* rows, uint32_t row);
-
-// Whether all of row's samples are equal, as in a top-to-bottom ramp, and
-// if so, their value in *level.
-bool rampRowUniform(const RampRows* rows, uint32_t row, gray* level);
+// How many of the rows below row have row's samples: the rest of the image
+// for a left-to-right ramp, the rows of the same level for a top-to-bottom
+// one, none for the others.
+uint32_t rampRepeats(const RampRows* rows, uint32_t row);
 
 void rampEndRows(RampRows* rows);
 
+// The header of request's image on file, and what its rows need.
+void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows);
+
+// Makes row and appends it to the image.
+void rampWriteRow(FILE* file, const RampRows* rows, uint32_t row);
+
 // Writes the whole image of request on file: the header, then every row
-// from top to bottom, computed into one buffer that is reused for every
-// row. The caller closes file.
+// from top to bottom, each made straight as the raster's bytes in the
+// output buffer, or, where it repeats the row above, repeated. The caller
+// closes file.
 void rampWriteImage(FILE* file, const RampRequest* request);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cpupath.h"
+
 namespace {
 
 // The whole image through rampSample, rows separated by " / ".
@@ -96,73 +98,117 @@ TEST(RampSample, SingleSamples) {
     }
 }
 
-// Every row of the fast fill, on every path this processor has, against
-// rampSample sample by sample; and for the rectangle and the ellipse, the
-// row made as the raster's bytes too.
-void expectFastRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
+// Every row of the fill, on every path this processor has, against
+// rampSample sample by sample, with a guard of bytes after the row that
+// must stay as they were.
+void expectFilledRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
     RampRows rows;
     rampBeginRows(&request, &rows);
-    std::vector<gray> samples(request.width);
-    // The raw row's bytes, and a guard of bytes after them that must stay.
-    bool raw = request.kind == RAMP_RECTANGLE || request.kind == RAMP_ELLIPSE;
-    size_t sampleBytes = request.maxval > 255 ? 2 : 1;
-    size_t rawBytes = request.width * sampleBytes;
-    std::vector<unsigned char> bytes(rawBytes + 16);
+    size_t sampleBytes = pgm_samplebytes(request.maxval);
+    size_t rowBytes = request.width * sampleBytes;
+    std::vector<unsigned char> bytes(rowBytes + 16);
     for (CpuPath path : ALL_PATHS) {
         if (!pm_pathavailable(path))
             continue;
+        pm_usepath(path);
         for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
-            std::fill(samples.begin(), samples.end(), 0xdeadbeef);
-            rampFillRow(&rows, row, samples.data(), path);
             std::fill(bytes.begin(), bytes.end(), 0xa5);
-            if (raw)
-                rampFillRawRow(&rows, row, bytes.data(), path);
+            rampFillRow(&rows, row, bytes.data());
             for (uint32_t col = 0; col < request.width; ++col) {
                 gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, col);
                 size_t at = col * sampleBytes;
-                gray rawSample = !raw               ? expected
-                                 : sampleBytes == 1 ? bytes[at]
-                                                    : (gray)(bytes[at] << 8 | bytes[at + 1]);
-                if (samples[col] != expected || rawSample != expected) {
+                gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+                if (sample != expected) {
                     ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
                                   << request.width << "x" << request.height << ", maxval "
                                   << request.maxval << ": row " << row << ", col " << col << " is "
-                                  << samples[col] << " (raw " << rawSample << "), not " << expected;
+                                  << sample << ", not " << expected;
                     rampEndRows(&rows);
                     return;
                 }
             }
-            if (std::count(bytes.begin() + (ptrdiff_t)rawBytes, bytes.end(), 0xa5) != 16) {
+            if (std::count(bytes.begin() + (ptrdiff_t)rowBytes, bytes.end(), 0xa5) != 16) {
                 ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
-                              << request.width << " wide, maxval " << request.maxval
-                              << ": the raw row of row " << row << " wrote past its end";
+                              << request.width << " wide, maxval " << request.maxval << ": row "
+                              << row << " wrote past its end";
                 rampEndRows(&rows);
                 return;
             }
         }
     }
+    pm_usepath(pm_cpupath());
     rampEndRows(&rows);
 }
 
-TEST(FastRows, MatchRampSampleOverManyShapes) {
-    const RampKind kinds[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
-    // The widths about 16 and 32 cross the eight-byte steps of the raw row's mirror.
+const RampKind KINDS[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
+
+TEST(FilledRows, MatchRampSampleOverManyShapes) {
+    // The widths about 16 and 32 cross the eight-byte steps of the mirror.
     const uint32_t sizes[] = {1,  2,  3,  4,  5,  7,  10,  12,  15, 16,
                               17, 18, 33, 34, 35, 64, 255, 300, 301};
     const uint32_t maxvals[] = {1, 255, 256, 1000, 65535};
-    for (RampKind kind : kinds)
+    for (RampKind kind : KINDS)
         for (uint32_t width : sizes)
             for (uint32_t height : sizes)
                 for (uint32_t maxval : maxvals)
-                    expectFastRowsMatch({kind, width, height, maxval}, 0, height);
+                    expectFilledRowsMatch({kind, width, height, maxval}, 0, height);
 }
 
-TEST(FastRows, MatchRampSampleOnAVeryWideImage) {
-    const RampKind kinds[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
-    for (RampKind kind : kinds) {
-        expectFastRowsMatch({kind, 1000003, 777, 65535}, 0, 3);
-        expectFastRowsMatch({kind, 1000003, 777, 255}, 385, 4);
+TEST(FilledRows, MatchRampSampleOnAVeryWideImage) {
+    for (RampKind kind : KINDS) {
+        expectFilledRowsMatch({kind, 1000003, 777, 65535}, 0, 3);
+        expectFilledRowsMatch({kind, 1000003, 777, 255}, 385, 4);
     }
+}
+
+// The rows that rampRepeats says repeat row have its samples, and the row
+// after them has not; together the runs cover every row.
+bool sameRows(const RampRequest& request, const RampRows& rows, uint32_t a, uint32_t b) {
+    for (uint32_t col = 0; col < request.width; ++col) {
+        if (rampSample(&request, rows.halfWidth, rows.halfHeight, a, col) !=
+            rampSample(&request, rows.halfWidth, rows.halfHeight, b, col))
+            return false;
+    }
+    return true;
+}
+
+void expectRunsOfEqualRows(const RampRequest& request) {
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    uint64_t covered = 0;
+    for (uint32_t row = 0; row < request.height;) {
+        uint32_t repeats = rampRepeats(&rows, row);
+        ASSERT_LE((uint64_t)row + repeats, request.height - 1u) << "row " << row;
+        EXPECT_TRUE(sameRows(request, rows, row, row + repeats))
+            << "row " << row << " and " << row + repeats;
+        if (row + repeats + 1 < request.height && !rampMirrored(request.kind)) {
+            EXPECT_FALSE(sameRows(request, rows, row, row + repeats + 1))
+                << "the run of row " << row << " stops short";
+        }
+        covered += repeats + 1u;
+        row += repeats + 1;
+    }
+    EXPECT_EQ(covered, request.height);
+    rampEndRows(&rows);
+}
+
+TEST(RampRepeats, RunsAreTheRowsOfOneLevel) {
+    const uint32_t heights[] = {1, 2, 3, 255, 256, 257, 300, 511, 65536, 65537, 200000};
+    const uint32_t maxvals[] = {1, 2, 255, 1000, 65535};
+    for (RampKind kind : KINDS)
+        for (uint32_t height : heights)
+            for (uint32_t maxval : maxvals) {
+                SCOPED_TRACE(testing::Message()
+                             << "kind " << kind << ", height " << height << ", maxval " << maxval);
+                expectRunsOfEqualRows({kind, 3, height, maxval});
+            }
+    // The tallest image: runs of the bottom rows end at the last one.
+    RampRequest tall = {RAMP_TOP_BOTTOM, 1, 4294967295u, 65535};
+    RampRows rows;
+    rampBeginRows(&tall, &rows);
+    EXPECT_EQ(rampRepeats(&rows, 0), 65536u);
+    EXPECT_EQ(rampRepeats(&rows, 4294967294u), 0u);
+    rampEndRows(&rows);
 }
 
 }  // namespace

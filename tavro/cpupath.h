@@ -29,21 +29,22 @@ constexpr CpuPath ALL_PATHS[] = {
 #endif
 };
 
-#ifdef TAVRO_X86_PATHS
-// The instruction sets of PATH_AVX512, for target attributes. GCC keeps to
-// 256-bit vectors unless asked for 512; clang takes no such request here.
-#ifdef __clang__
-#define AVX512_TARGET "avx512f,avx512bw,avx512vl"
-#else
-#define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
-#endif
-#endif
+// Whether this processor can run path.
+bool pm_pathavailable(CpuPath path);
 
-// Runs Loop(args...) compiled for path: Loop is an always-inline function
-// (a template argument, known when this compiles, not a pointer followed at
-// run time), inlined into one function per path, where the compiler
-// vectorises it for that path's instruction set. A hot loop is written
-// once and called through this.
+// The path every hot loop takes: the widest this processor runs, chosen
+// once, unless pm_usepath chose another.
+CpuPath pm_cpupath();
+
+// Makes every later hot loop take path, which this processor must be able
+// to run: how the tests hold each path to the rule.
+void pm_usepath(CpuPath path);
+
+// Runs Loop(args...) compiled for the path pm_cpupath gives: Loop is an
+// always-inline function (a template argument, known when this compiles,
+// not a pointer followed at run time), inlined into one function per path,
+// where the compiler vectorises it for that path's instruction set. A hot
+// loop is written once and called through this.
 template <auto Loop, typename... Args>
 auto pm_onbaseline(Args... args) {
     return Loop(args...);
@@ -56,26 +57,19 @@ __attribute__((target("avx2"))) auto pm_onavx2(Args... args) {
 }
 
 template <auto Loop, typename... Args>
-__attribute__((target(AVX512_TARGET))) auto pm_onavx512(Args... args) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) auto pm_onavx512(Args... args) {
     return Loop(args...);
 }
 #endif
 
 template <auto Loop, typename... Args>
-inline auto pm_onpath(CpuPath path, Args... args) {
+inline auto pm_onpath(Args... args) {
 #ifdef TAVRO_X86_PATHS
+    CpuPath path = pm_cpupath();
     if (path == PATH_AVX512)
         return pm_onavx512<Loop>(args...);
     if (path == PATH_AVX2)
         return pm_onavx2<Loop>(args...);
-#else
-    (void)path;  // the baseline is the only path here
 #endif
     return pm_onbaseline<Loop>(args...);
 }
-
-// Whether this processor can run path.
-bool pm_pathavailable(CpuPath path);
-
-// The widest path this processor runs.
-CpuPath pm_bestpath();

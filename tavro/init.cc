@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output.h"
 #include "tavro.h"
 #include "tavro_internal.h"
 
@@ -13,10 +14,15 @@ static bool isFamilyOption(const char* arg, const char* name) {
     return given != nullptr && strcmp(given, name) == 0;
 }
 
-// Help and version go to standard output, and are the whole run: a failure
-// to deliver them is an error like any other.
+// Help and version go to standard output, and are the whole run: they go
+// out as an image does, waited for where the output is non-blocking, and a
+// failure to deliver them is an error like any other.
 [[noreturn]] static void answer(const char* text) {
-    fputs(text, stdout);
+    size_t length = strlen(text);
+    pm_outbegin(stdout, (uint32_t)length, 1, 0);
+    memcpy(pm_outroom(length), text, length);
+    pm_outpiece(length);
+    pm_outend();
     pm_close(stdout);
     exit(0);
 }

@@ -2,12 +2,12 @@
 // time (an image, say) gathered in one buffer and handed to the kernel a
 // block at a time, bypassing stdio. It knows nothing of what the bytes say;
 // the writer of a format asks it for room, writes a piece of its output
-// there and queues it.
+// there and queues it, or has the piece it queued last repeated.
 //
-// The buffer has room for a block and one piece more. Everything queued
-// lies in its first used bytes, and used never exceeds the bytes queued,
-// which go out as soon as they reach a block: so there is always room for
-// the next piece, and every system call but the last carries a block.
+// The buffer has room for a block and one piece more. What is queued lies
+// in its first bytes and goes out as soon as it reaches a block, so there
+// is always room for the next piece, and every system call but the last
+// carries a block.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,9 @@ unsigned char* pm_outroom(size_t bytes);
 // Queues the n bytes just written where pm_outroom said.
 void pm_outpiece(size_t n);
 
-// Queues the piece last queued once more, without its bytes being written
-// again.
-void pm_outrepeat();
+// Queues the piece last queued times more, without its bytes being
+// written again by the caller.
+void pm_outrepeat(uint32_t times);
 
 // Delivers everything still queued and lets the buffer go. The stream
 // itself stays open.

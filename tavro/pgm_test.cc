@@ -40,15 +40,14 @@ const bool imagesRemoved =
 
 // How the rows of an image are handed to the writer.
 enum RowCalls {
-    SHORTCUTS,  // a row equal to the one above as a repeat, a row of one value as a uniform row
-    WHOLE,      // every row through pgm_writepgmrow
-    RAW,        // every row as the raster's bytes, through pgm_beginrawrow
+    RUNS,   // a run of rows equal to the one above as one repeat, the others as raw rows
+    WHOLE,  // every row through pgm_writepgmrow
+    RAW,    // every row as the raster's bytes, through pgm_beginrawrow
 };
 
 // Each image is written in a child, since a process writes one image.
 std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols, uint32_t maxval,
-                       int plain, RowCalls calls = SHORTCUTS) {
-    bool shortcuts = calls == SHORTCUTS;
+                       int plain, RowCalls calls = RUNS) {
     // The child writes where the parent reads. Where death tests run the
     // whole test again in a new process (Windows), the child comes to the
     // same name by the same count of images, and reads the images before
@@ -63,18 +62,19 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
         {
             FILE* file = fopen(path, "wb");
             pgm_writepgminit(file, cols, (uint32_t)rows.size(), maxval, plain);
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const std::vector<gray>& row = rows[i];
-                bool uniform =
-                    cols > 0 && (size_t)std::count(row.begin(), row.end(), row[0]) == cols;
-                if (shortcuts && i > 0 && row == rows[i - 1])
-                    pgm_repeatrow(file);
-                else if (shortcuts && uniform)
-                    pgm_writeuniformrow(file, cols, row[0], maxval);
-                else if (calls == RAW)
-                    writeRawRow(file, row, cols, maxval);
-                else
+            for (size_t i = 0; i < rows.size();) {
+                const std::vector<gray>& row = rows[i++];
+                if (calls == WHOLE)
                     pgm_writepgmrow(file, row.data(), cols, maxval, plain);
+                else
+                    writeRawRow(file, row, cols, maxval);
+                uint32_t repeats = 0;
+                while (calls == RUNS && i < rows.size() && rows[i] == row) {
+                    ++repeats;
+                    ++i;
+                }
+                if (repeats > 0)
+                    pgm_repeatrow(file, repeats);
             }
             pm_close(file);
             exit(0);
@@ -179,14 +179,16 @@ struct RepeatCase {
     std::vector<uint32_t> runs;  // lengths of runs of equal rows
 };
 
-// Short rows are copied when repeated, long ones (4096 bytes and more) are
-// handed over again from where they lie, and rows longer than a block
-// (256 KiB) get a buffer of their own; each case crosses several blocks.
-// One line a case.
+// Runs of repeated rows, copied by doubling up to a block and then sent
+// again as they lie: rows of a byte, rows that divide the block and rows
+// that do not, rows longer than the block (256 KiB), runs that end inside
+// a block, at its end and past it. One line a case.
 // clang-format off
 const RepeatCase REPEATS[] = {
     {3, 255, {1, 3, 1, 2, 1}},
+    {1, 255, {262144, 1, 262143, 2, 600000}},
     {1, 65535, {1, 70000, 2, 90000}},
+    {4096, 255, {1, 63, 64, 65, 1, 200}},
     {4095, 255, {1, 2, 200, 1, 1, 77}},
     {5000, 65535, {3, 1, 40, 1, 1, 1, 60, 2}},
     {200001, 1000, {2, 1, 3}},
@@ -246,7 +248,7 @@ TEST(PgmWrite, PlainLinesWrapAsLateAsTheyMay) {
     }
 }
 
-TEST(PgmWrite, UniformRowsAreTheRowsTheyStandFor) {
+TEST(PgmWrite, RowsOfOneValueFillTheirLines) {
     // Samples of one to five digits, in rows that fill their last line
     // exactly (11 five-digit samples, 35 one-digit ones), fall one short of
     // it or one over, and rows of a single sample.
@@ -260,9 +262,6 @@ TEST(PgmWrite, UniformRowsAreTheRowsTheyStandFor) {
             EXPECT_EQ(imageBytes(rows, cols, 65535, plain),
                       expectedImage(rows, cols, 65535, plain));
         }
-        std::vector<std::vector<gray>> small = {std::vector<gray>(cols, 1),
-                                                std::vector<gray>(cols, 200)};
-        EXPECT_EQ(imageBytes(small, cols, 255, 0), expectedImage(small, cols, 255, false));
     }
 }
 
@@ -329,44 +328,6 @@ TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
     }
 }
 
-TEST(PgmPack, EveryPathGivesTheSameBytes) {
-    std::vector<gray> row(1037);
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = (gray)(i * 40503 % 65536);
-    for (uint32_t maxval : {255u, 65535u}) {
-        std::vector<gray> samples = row;
-        if (maxval == 255)
-            for (gray& s : samples)
-                s &= 255;
-        size_t width = maxval < 256 ? 1 : 2;
-        std::vector<unsigned char> expected(samples.size() * width);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            if (width == 1) {
-                expected[i] = (unsigned char)samples[i];
-            } else {
-                expected[2 * i] = (unsigned char)(samples[i] >> 8);
-                expected[2 * i + 1] = (unsigned char)samples[i];
-            }
-        }
-        for (CpuPath path : ALL_PATHS) {
-            if (!pm_pathavailable(path))
-                continue;
-            // Every length up to the vector widths and past them.
-            for (size_t n = 0; n < 70; ++n) {
-                std::vector<unsigned char> out(samples.size() * width + 1, 0xa5);
-                pgm_packrow(samples.data(), n, maxval, out.data(), path);
-                ASSERT_TRUE(
-                    std::equal(out.begin(), out.begin() + (long)(n * width), expected.begin()))
-                    << "path " << path << ", maxval " << maxval << ", n " << n;
-                ASSERT_EQ(out[n * width], 0xa5) << "wrote past the end";
-            }
-            std::vector<unsigned char> out(samples.size() * width);
-            pgm_packrow(samples.data(), samples.size(), maxval, out.data(), path);
-            EXPECT_EQ(out, expected) << "path " << path << ", maxval " << maxval;
-        }
-    }
-}
-
 TEST(PmAllocrow, RefusesWhatCannotBeHad) {
     EXPECT_EXIT(pm_allocrow(4294967295u, SIZE_MAX / 2), testing::ExitedWithCode(1),
                 "Cannot allocate a row of 4294967295 elements of " + std::to_string(SIZE_MAX / 2) +
@@ -375,9 +336,20 @@ TEST(PmAllocrow, RefusesWhatCannotBeHad) {
     // 32-bit size can say.
     EXPECT_EXIT(pm_allocrow(4294967295u, (size_t)1 << 30), testing::ExitedWithCode(1),
                 sizeof(size_t) > 4 ? "Cannot allocate a row of 4294967295 elements of 1073741824 "
-                                     "bytes each: Cannot allocate memory\n$"
+                                     "bytes each \\(4611686017353646080 bytes\\): Cannot "
+                                     "allocate memory\n$"
                                    : "Cannot allocate a row of 4294967295 elements of 1073741824 "
                                      "bytes each: the size overflows\n$");
+    // The largest size there is does not overflow, and is more than there is.
+    EXPECT_EXIT(pm_allocrow(1, SIZE_MAX), testing::ExitedWithCode(1),
+                "Cannot allocate a row of 1 element of " + std::to_string(SIZE_MAX) +
+                    " bytes each \\(" + std::to_string(SIZE_MAX) +
+                    " bytes\\): Cannot allocate memory\n$");
+    EXPECT_EXIT(pm_allocarray(SIZE_MAX, 1, "the test's table"), testing::ExitedWithCode(1),
+                "Cannot allocate the test's table \\(" + std::to_string(SIZE_MAX) +
+                    " bytes\\): Cannot allocate memory\n$");
+    EXPECT_EXIT(pm_allocarray(SIZE_MAX, 2, "the test's table"), testing::ExitedWithCode(1),
+                "Cannot allocate the test's table: the size overflows\n$");
     void* empty = pm_allocrow(0, 4);
     EXPECT_NE(empty, nullptr);
     pm_freerow(empty);

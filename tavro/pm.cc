@@ -202,21 +202,29 @@ void pm_error(const char* format, ...) {
     _exit(1);
 }
 
-void* pm_allocrowpadded(uint32_t cols, size_t size, size_t padding) {
+void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding) {
     size_t bytes;
-    if (__builtin_mul_overflow((size_t)cols, size, &bytes) ||
+    if (__builtin_mul_overflow(count, size, &bytes) ||
         __builtin_add_overflow(bytes, padding, &bytes))
-        pm_error("Cannot allocate a row of %u elements of %zu bytes each: the size overflows", cols,
-                 size);
-    // malloc(0) may return null; a row of 0 elements still gets a valid pointer.
-    void* row = malloc(bytes ? bytes : 1);
-    if (row == nullptr)
-        pm_error("Cannot allocate a row of %u elements of %zu bytes each: %s", cols, size,
+        pm_error("Cannot allocate %s: the size overflows", what);
+    // malloc(0) may return null; room for nothing still gets a valid pointer.
+    void* room = malloc(bytes ? bytes : 1);
+    if (room == nullptr)
+        pm_error("Cannot allocate %s (%zu byte%s): %s", what, bytes, bytes == 1 ? "" : "s",
                  strerror(ENOMEM));
-    return row;
+    return room;
 }
 
-void* pm_allocrow(uint32_t cols, size_t size) { return pm_allocrowpadded(cols, size, 0); }
+void* pm_allocarray(size_t count, size_t size, const char* what) {
+    return pm_allocbytes(what, count, size, 0);
+}
+
+void* pm_allocrow(uint32_t cols, size_t size) {
+    char what[96];
+    snprintf(what, sizeof what, "a row of %u element%s of %zu byte%s each", cols,
+             cols == 1 ? "" : "s", size, size == 1 ? "" : "s");
+    return pm_allocbytes(what, cols, size, 0);
+}
 
 void pm_freerow(void* row) { free(row); }
 
@@ -241,6 +249,10 @@ const char* pm_writereason(int err) {
     }
 #endif
     return err ? strerror(err) : "write error";
+}
+
+void pm_writefailed(FILE* file, const char* reason) {
+    pm_error("Cannot write %s: %s", pm_streamname(file), reason);
 }
 
 const char* pm_streamname(FILE* file) {
@@ -276,7 +288,7 @@ void pm_close(FILE* file) {
     // fflush reports a failure of the last write; ferror one that an earlier
     // write met and that nobody reported.
     if (fflush(file) != 0 || ferror(file))
-        pm_error("Cannot write %s: %s", pm_streamname(file), pm_writereason(errno));
+        pm_writefailed(file, pm_writereason(errno));
     if (fclose(file) != 0)
         pm_error("Cannot close %s: %s", pm_streamname(file), pm_writereason(errno));
 }

@@ -81,37 +81,49 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
 void* pm_allocrow(uint32_t cols, size_t size);
 void pm_freerow(void* row);
 
+// Returns room for count elements of size bytes each, never null; what
+// names the room in the message that ends the run where there is none
+// ("the option table"). Freed with pm_freerow.
+void* pm_allocarray(size_t count, size_t size, const char* what);
+
+// Writing a PGM image. pgm_writepgminit writes the header; then the rows
+// follow from top to bottom, each in one of three ways:
+//   pgm_writepgmrow                  a row of gray samples;
+//   pgm_beginrawrow, pgm_endrawrow   a row that the program makes straight
+//                                    as the binary raster's bytes;
+//   pgm_repeatrow                    the row above, once or many times.
+// The writer holds its caller to the header: exactly rows rows of cols
+// samples, each within maxval, on the same stream, and anything else is an
+// INTERNAL ERROR. The image reaches the stream's file when its last row is
+// complete; until then nothing is written that a failure could leave
+// behind as a truncated image, but for whole blocks of a large one. The
+// stream is the writer's until then: the program writes nothing else on
+// it. One image is written at a time.
+
 // Writes the header of a PGM image of cols samples by rows rows: binary
 // ("P5") unless forcePlain is set or the command line asked for -plain.
-// One image is written at a time, and the writer holds its caller to the
-// header: exactly rows rows of cols samples with this maxval follow on the
-// same stream, through pgm_writepgmrow and pgm_repeatrow, and anything else
-// is an INTERNAL ERROR. The image reaches the stream's file when its last
-// row is complete; until then nothing is written that a failure could
-// leave behind as a truncated image, but for whole blocks of a large one.
-// The stream is the writer's until then: the program writes nothing else
-// on it.
 void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval, int forcePlain);
 
 // Appends one row of cols samples, each from 0 to maxval, in the form that
 // the header announced (forcePlain is not consulted: the header decided).
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
 
-// For a program that makes its samples as bytes, so that a row never
-// passes through an array of gray: room for the next row in the binary
-// raster's layout, cols samples of one byte each when maxval is below 256,
-// otherwise of two, most significant first. The program writes exactly
-// those bytes there and then calls pgm_endrawrow, which holds them to
-// maxval as pgm_writepgmrow holds its samples, and appends them as the row
-// in the form the header announced (a plain image gets their digits). No
-// other call on the image may come between the two.
+// Bytes a sample takes in the binary raster: one when maxval is below 256,
+// otherwise two, most significant first.
+inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
+
+// Room for the next row as the binary raster's bytes: cols samples of
+// pgm_samplebytes(maxval) bytes each. The program writes exactly those
+// bytes there and then calls pgm_endrawrow, which holds them to maxval as
+// pgm_writepgmrow holds its samples, and appends them as the row in the
+// form the header announced (a plain image gets their digits). No other
+// call on the image may come between the two.
 unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval);
 void pgm_endrawrow(FILE* file);
 
 // Stores sample as sample number col of a raw row: one byte, or, where the
-// row is wide (maxval above 255), two with the most significant first. The
-// one statement of the raster's layout, inline so that a loop of it
-// vectorises.
+// row is wide (two bytes a sample), two with the most significant first.
+// Inline, so that a loop of it vectorises.
 inline __attribute__((always_inline)) void pgm_putrawsample(unsigned char* raw, size_t col,
                                                             gray sample, bool wide) {
     if (wide) {
@@ -122,13 +134,10 @@ inline __attribute__((always_inline)) void pgm_putrawsample(unsigned char* raw, 
     }
 }
 
-// Appends one row of cols samples that all have the value sample: the bytes
-// of pgm_writepgmrow with such a row, made without one.
-void pgm_writeuniformrow(FILE* file, uint32_t cols, gray sample, uint32_t maxval);
-
-// Appends the row last appended once more. A program whose rows repeat
-// says so, and the row is neither computed, nor packed, nor formatted again.
-void pgm_repeatrow(FILE* file);
+// Appends the row last appended times more. A program whose rows repeat
+// says so, and the row is neither computed, nor formatted, nor copied by
+// the program again.
+void pgm_repeatrow(FILE* file, uint32_t times);
 
 // Delivers everything still buffered and closes the stream; any failure, now
 // or in an earlier write, is reported through pm_error, and so is an image

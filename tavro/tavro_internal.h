@@ -4,20 +4,23 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "cpupath.h"
 #include "tavro.h"
 
 // Records the base name of argv[0] for pm_error.
 void pm_setprogname(const char* argv0);
 
-// pm_allocrow with padding bytes more after the row, for a buffer that
-// holds a row and more; a failure is told as for the row alone.
-void* pm_allocrowpadded(uint32_t cols, size_t size, size_t padding);
+// Room for count elements of size bytes each and padding bytes more,
+// never null: the one way the library allocates. A failure ends the run
+// with a message that names what the room was for and its size in bytes.
+void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding);
 
 // Why a write or a close failed, errno being err. Windows' C library calls
 // a pipe whose reader has gone EINVAL and a full disk no error at all; for
 // those the system's own last error says what happened.
 const char* pm_writereason(int err);
+
+// Ends the run: a write to file failed, for reason.
+[[noreturn]] void pm_writefailed(FILE* file, const char* reason);
 
 // "standard output" and the like, for messages about a stream.
 const char* pm_streamname(FILE* file);
@@ -35,11 +38,3 @@ extern bool pm_plainrequested;
 // The name of an option as written on the command line: what follows its
 // one hyphen or two, or null for an argument that is no option.
 const char* pm_optionname(const char* arg);
-
-// Bytes a sample in the binary form: one when maxval is below 256,
-// otherwise two, most significant first.
-inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
-
-// Converts n samples to the binary raster's bytes, and returns the bitwise
-// or of the samples.
-gray pgm_packrow(const gray* row, size_t n, uint32_t maxval, unsigned char* out, CpuPath path);

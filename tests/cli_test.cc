@@ -379,21 +379,24 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
         GTEST_SKIP() << "Wine cannot start within an address-space limit this small";
     RunOptions options;
     options.addressLimit = 256ul << 20;
-    for (const char* kind : {"-lr", "-ellipse"}) {
-        RunResult result = runGrayramp({kind, "200000000", "2"}, options);
+    // A row is its bytes in the output buffer, with a block more.
+    for (const char* kind : {"-lr", "-tb", "-ellipse"}) {
+        RunResult result = runGrayramp({kind, "300000000", "2"}, options);
         EXPECT_EQ(result.exitStatus, 1) << kind;
         EXPECT_EQ(result.out, "") << kind;
         EXPECT_EQ(result.err,
-                  "grayramp: Cannot allocate a row of 200000000 elements of 4 bytes each: Cannot "
+                  "grayramp: Cannot allocate the output buffer (300262192 bytes): Cannot "
                   "allocate memory\n");
     }
-    // The row fits but the rectangle's and ellipse's table of column terms,
-    // as large again, does not: the message names the width asked for.
+    // The buffer fits but the rectangle's and ellipse's table of column
+    // terms, four bytes a sample, does not.
     for (const char* kind : {"-rectangle", "-ellipse"}) {
-        RunResult result = runGrayramp({kind, "40000000", "2"}, options);
+        RunResult result = runGrayramp({kind, "60000000", "2"}, options);
         EXPECT_EQ(result.exitStatus, 1) << kind;
         EXPECT_EQ(result.out, "") << kind;
-        EXPECT_EQ(result.err, "grayramp: Not enough memory for an image 40000000 samples wide\n");
+        EXPECT_EQ(result.err,
+                  "grayramp: Cannot allocate a row of 30000001 elements of 8 bytes each "
+                  "(240000008 bytes): Cannot allocate memory\n");
     }
     // An ordinary image is well inside the same limit.
     RunResult result = runGrayramp({"-ellipse", "-maxval", "65535", "2000", "2000"}, options);

@@ -17,32 +17,21 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/uio.h>
+#include <unistd.h>
 
-ssize_t writev(int fd, const struct iovec* iov, int count) {
-    static ssize_t (*real)(int, const struct iovec*, int);
+ssize_t write(int fd, const void* bytes, size_t count) {
+    static ssize_t (*real)(int, const void*, size_t);
     static long calls;
     if (real == NULL)
-        *(void**)&real = dlsym(RTLD_NEXT, "writev");
+        *(void**)&real = dlsym(RTLD_NEXT, "write");
     const char* faults = getenv("TAVRO_FAULTS");
     if (fd != 1 || faults == NULL)
-        return real(fd, iov, count);
+        return real(fd, bytes, count);
     ++calls;
     long n;
     char name[16];
-    if (sscanf(faults, "short=%ld", &n) == 1) {
-        struct iovec part[1024];
-        int parts = 0;
-        size_t left = (size_t)n;
-        for (int i = 0; i < count && left > 0 && parts < 1024; ++i) {
-            size_t length = iov[i].iov_len < left ? iov[i].iov_len : left;
-            part[parts].iov_base = iov[i].iov_base;
-            part[parts].iov_len = length;
-            ++parts;
-            left -= length;
-        }
-        return real(fd, part, parts);
-    }
+    if (sscanf(faults, "short=%ld", &n) == 1)
+        return real(fd, bytes, count < (size_t)n ? count : (size_t)n);
     if (sscanf(faults, "eintr=%ld", &n) == 1 && calls % n == 0) {
         errno = EINTR;
         return -1;
@@ -55,7 +44,7 @@ ssize_t writev(int fd, const struct iovec* iov, int count) {
         errno = strcmp(name, "ENOSPC") == 0 ? ENOSPC : EIO;
         return -1;
     }
-    return real(fd, iov, count);
+    return real(fd, bytes, count);
 }
 
 int fclose(FILE* stream) {

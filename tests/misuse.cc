@@ -74,11 +74,9 @@ int main(int argc, char** argv) {
     if (is(what, "second-header"))
         pgm_writepgminit(stdout, 3, 2, 255, 0);
     if (is(what, "repeat-first"))
-        pgm_repeatrow(stdout);
+        pgm_repeatrow(stdout, 1);
     if (is(what, "other-stream"))
         pgm_writepgmrow(stderr, row, 3, 255, 0);
-    if (is(what, "uniform-above-maxval"))
-        pgm_writeuniformrow(stdout, 3, 256, 255);
     if (is(what, "raw-end-unbegun"))
         pgm_endrawrow(stdout);
     if (strncmp(what, "raw", 3) == 0) {
@@ -90,7 +88,7 @@ int main(int argc, char** argv) {
         if (is(what, "raw-then-row"))
             pgm_writepgmrow(stdout, row, 3, maxval, 0);
         if (is(what, "raw-then-repeat"))
-            pgm_repeatrow(stdout);
+            pgm_repeatrow(stdout, 1);
         if (is(what, "raw-then-close"))
             pm_close(stdout);
         for (size_t col = 0; col < 3; ++col)
@@ -102,12 +100,14 @@ int main(int argc, char** argv) {
         pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3,
                         is(what, "other-maxval") ? 256 : maxval, 0);
     }
+    if (is(what, "repeat-too-many"))
+        pgm_repeatrow(stdout, 2);
     if (!is(what, "fewer"))
-        pgm_repeatrow(stdout);
+        pgm_repeatrow(stdout, 1);
     if (is(what, "more"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
     if (is(what, "more-repeated"))
-        pgm_repeatrow(stdout);
+        pgm_repeatrow(stdout, 1);
     if (is(what, "raw-more"))
         pgm_beginrawrow(stdout, 3, 255);
     pm_close(stdout);

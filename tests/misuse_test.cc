@@ -35,7 +35,7 @@ const Misuse MISUSES[] = {
     {"above-maxval-plain", "sample 256 in column 1 of a PGM row is above maxval 255", false},
     {"huge-sample-plain", "sample 70000 in column 0 of a PGM row is above maxval 255", false},
     {"above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
-    {"uniform-above-maxval", "a uniform PGM row of 3 samples of 256 with maxval 255 for an image of 3 samples with maxval 255", false},
+    {"repeat-too-many", "a PGM row repeated beyond the 2 rows that the header announced", false},
     {"raw-wider", "a raw PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
     {"raw-other-maxval", "a raw PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
     {"raw-before-header", "a raw PGM row begun for a stream whose header was not written", false},
