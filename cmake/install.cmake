@@ -28,6 +28,8 @@ endif()
 install(TARGETS grayramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES completion/grayramp.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME grayramp)
+install(FILES completion/_grayramp DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES completion/grayramp.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 if(NOT GRAYRAMP_DEBIAN)
   install(FILES docs/grayramp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   return()

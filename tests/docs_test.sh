@@ -2,7 +2,7 @@
 # docs_test.sh man PAGE      the man page renders without a warning (77: no man here)
 # docs_test.sh install BUILD [EMULATOR...]
 #                            the install lays out the program, its man page
-#                            and its completion
+#                            and its completions (bash, zsh, fish)
 # docs_test.sh install-windows BUILD [EMULATOR...]
 #                            the Windows install: the program, its licence
 #                            and the manual as plain text
@@ -23,7 +23,8 @@ install)
   prefix=$(mktemp -d)
   trap 'rm -rf "$prefix"' EXIT
   cmake --install "$2" --prefix "$prefix" >/dev/null || exit 1
-  for file in bin/grayramp share/man/man1/grayramp.1 share/bash-completion/completions/grayramp; do
+  for file in bin/grayramp share/man/man1/grayramp.1 share/bash-completion/completions/grayramp \
+              share/zsh/vendor-completions/_grayramp share/fish/vendor_completions.d/grayramp.fish; do
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
   done
   shift 2
