@@ -39,6 +39,10 @@ void pgm_init(int* argcP, char** argv) {
                 argv[kept++] = argv[i++];
             break;
         }
+        // Windows' own way to ask for help, and no number: said to be
+        // no option here, with the way that is.
+        if (strcmp(arg, "/?") == 0)
+            pm_error("Unrecognized option '%s'" TAVRO_HELP_HINT, arg);
         if (isFamilyOption(arg, "help"))
             answer(pm_progusage);
         if (isFamilyOption(arg, "version"))

@@ -96,4 +96,17 @@ TEST(PgmInit, HelpAndVersionEndTheRunWithStatusZero) {
     EXPECT_EXIT(remaining({"--version"}), testing::ExitedWithCode(0), "^$");
 }
 
+// An empty argument vector, as execve allows: nothing to take out, nothing
+// written past its end.
+
+TEST(PgmInit, AnEmptyArgumentVectorStaysEmpty) {
+    char sentinel[] = "past the end";
+    char* argv[] = {nullptr, sentinel};
+    int argc = 0;
+    pgm_init(&argc, argv);
+    EXPECT_EQ(argc, 0);
+    EXPECT_EQ(argv[0], nullptr);
+    EXPECT_EQ(argv[1], sentinel);
+}
+
 }  // namespace

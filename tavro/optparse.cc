@@ -24,8 +24,8 @@ static uint32_t parseUnsigned(const OptionSpec* option, const char* text) {
     }
     if (p == text || *p != '\0')
         pm_error(
-            "The value of -%s must be an unsigned decimal number no larger than 4294967295.  "
-            "You specified '%s'",
+            "The value of -%s must be an unsigned decimal number no larger than 4294967295, "
+            "but you specified '%s'" TAVRO_HELP_HINT,
             option->longName, text);
     return (uint32_t)value;
 }
@@ -43,14 +43,13 @@ static OptionSpec* findOption(OptionSpec* table, const char* name, size_t length
         match = option;
         ++prefixMatches;
     }
-    // -h is how most programs are asked for help; this family spells it
-    // -help, which a user who tried -h should learn from the message.
-    if (prefixMatches == 0 && length == 1 && name[0] == 'h')
-        pm_error("Unrecognized option '%s'.  For a summary of the options, use -help", arg);
+    // -h, -V or -? is how other programs are asked for help or their
+    // version, and a misspelt option is as often a guess: every refusal
+    // says where the options are.
     if (length == 0 || prefixMatches == 0)
-        pm_error("Unrecognized option '%s'", arg);
+        pm_error("Unrecognized option '%s'" TAVRO_HELP_HINT, arg);
     if (prefixMatches > 1)
-        pm_error("Option '%s' is ambiguous", arg);
+        pm_error("Option '%s' is ambiguous" TAVRO_HELP_HINT, arg);
     return match;
 }
 
@@ -89,11 +88,12 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
         const char* value = equals ? equals + 1 : nullptr;
         if (option->kind == ARG_FLAG) {
             if (value)
-                pm_error("Option -%s takes no value.  You specified '%s'", option->longName, arg);
+                pm_error("Option -%s takes no value, but you specified '%s'" TAVRO_HELP_HINT,
+                         option->longName, arg);
         } else {
             if (value == nullptr) {
                 if (i + 1 >= argc)
-                    pm_error("Option -%s needs a value", option->longName);
+                    pm_error("Option -%s needs a value" TAVRO_HELP_HINT, option->longName);
                 value = argv[++i];
             }
             *(uint32_t*)option->destination = parseUnsigned(option, value);

@@ -67,27 +67,31 @@ TEST(OptParse, IndicatorsValuesAndRemainingArguments) {
     }
 }
 
+// What the parser's refusals end with: where to look.
+#define HINT ".  For a summary of the options, use -help"
+
 struct Refusal {
     std::vector<std::string> args;
     const char* message;  // a regular expression for standard error
 };
 
 const Refusal REFUSALS[] = {
-    {{"-loud"}, "^prog: Unrecognized option '-loud'\n$"},
-    {{"-v"}, "^prog: Option '-v' is ambiguous\n$"},
-    {{"--="}, "^prog: Unrecognized option '--='\n$"},
-    {{"-quiet=yes"}, "^prog: Option -quiet takes no value.  You specified '-quiet=yes'\n$"},
-    {{"-value"}, "^prog: Option -value needs a value\n$"},
-    {{"-value", "-quiet"}, "You specified '-quiet'\n$"},
-    {{"-value", "12x"}, "You specified '12x'\n$"},
-    {{"-value", " 1"}, "You specified ' 1'\n$"},
-    {{"-value", "+1"}, "You specified '\\+1'\n$"},
-    {{"-value", "0x10"}, "You specified '0x10'\n$"},
-    {{"-value", "1e3"}, "You specified '1e3'\n$"},
-    {{"-value="}, "You specified ''\n$"},
-    {{"-value", "4294967296"}, "You specified '4294967296'\n$"},
-    {{"-value", "4294967551"}, "You specified '4294967551'\n$"},
-    {{"-value", "99999999999999999999999"}, "You specified '99999999999999999999999'\n$"},
+    {{"-loud"}, "^prog: Unrecognized option '-loud'" HINT "\n$"},
+    {{"-v"}, "^prog: Option '-v' is ambiguous" HINT "\n$"},
+    {{"--="}, "^prog: Unrecognized option '--='" HINT "\n$"},
+    {{"-quiet=yes"},
+     "^prog: Option -quiet takes no value, but you specified '-quiet=yes'" HINT "\n$"},
+    {{"-value"}, "^prog: Option -value needs a value" HINT "\n$"},
+    {{"-value", "-quiet"}, "you specified '-quiet'" HINT "\n$"},
+    {{"-value", "12x"}, "you specified '12x'" HINT "\n$"},
+    {{"-value", " 1"}, "you specified ' 1'" HINT "\n$"},
+    {{"-value", "+1"}, "you specified '\\+1'" HINT "\n$"},
+    {{"-value", "0x10"}, "you specified '0x10'" HINT "\n$"},
+    {{"-value", "1e3"}, "you specified '1e3'" HINT "\n$"},
+    {{"-value="}, "you specified ''" HINT "\n$"},
+    {{"-value", "4294967296"}, "you specified '4294967296'" HINT "\n$"},
+    {{"-value", "4294967551"}, "you specified '4294967551'" HINT "\n$"},
+    {{"-value", "99999999999999999999999"}, "you specified '99999999999999999999999'" HINT "\n$"},
 };
 
 TEST(OptParse, Refusals) {
@@ -120,7 +124,24 @@ TEST(OptParse, AnExactNameWinsOverALongerOneItBegins) {
 TEST(OptParse, ValueMessageNamesTheOption) {
     EXPECT_EXIT(parse({"-val=abc"}), testing::ExitedWithCode(1),
                 "^prog: The value of -value must be an unsigned decimal number no larger than "
-                "4294967295.  You specified 'abc'\n$");
+                "4294967295, but you specified 'abc'" HINT "\n$");
+}
+
+TEST(OptParse, AnEmptyArgumentVectorStaysEmpty) {
+    uint32_t given = 9;
+    OptionSpec table[] = {
+        {0, "quiet", ARG_FLAG, nullptr, &given, 0},
+        {0, nullptr, ARG_END, nullptr, nullptr, 0},
+    };
+    ParserSetup setup = {0, 0, table};
+    char sentinel[] = "past the end";
+    char* argv[] = {nullptr, sentinel};
+    int argc = 0;
+    optParseOptions3(&argc, argv, setup, sizeof setup, 0);
+    EXPECT_EQ(argc, 0);
+    EXPECT_EQ(given, 0u);
+    EXPECT_EQ(argv[0], nullptr);
+    EXPECT_EQ(argv[1], sentinel);
 }
 
 }  // namespace

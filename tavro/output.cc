@@ -133,7 +133,7 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
 
 unsigned char* pm_outroom(size_t bytes) {
     if (output.buffer == nullptr || bytes > output.pieceBytes || output.size - output.used < bytes)
-        pm_error("INTERNAL ERROR - no room for %zu bytes of output", bytes);
+        pm_error("INTERNAL ERROR - no room for %zu byte%s of output", bytes, bytes == 1 ? "" : "s");
     return output.buffer + output.used;
 }
 

@@ -35,6 +35,11 @@ void pm_setfinished(FILE* file);
 // written in the plain form.
 extern bool pm_plainrequested;
 
+// Where a user who wrote an option wrongly should look, at the end of the
+// library's own messages about the command line. A string constant, so
+// that it joins each format and the formats stay checked.
+#define TAVRO_HELP_HINT ".  For a summary of the options, use -help"
+
 // The name of an option as written on the command line: what follows its
 // one hyphen or two, or null for an argument that is no option.
 const char* pm_optionname(const char* arg);

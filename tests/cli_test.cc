@@ -11,6 +11,8 @@ namespace {
 const char* const NEED_RAMP = "You must specify one of -lr, -tb, -rectangle, or -ellipse";
 const char* const ONE_RAMP = "You may specify at most one of -lr, -tb, -rectangle, or -ellipse";
 const char* const NEED_TWO = "Need two arguments: width and height.";
+// What the option parser's own refusals end with.
+#define HINT ".  For a summary of the options, use -help"
 
 struct Refusal {
     std::vector<std::string> args;
@@ -49,24 +51,24 @@ const Refusal REFUSALS[] = {
     {{"-lr", "--", "-99999999999999999999", "1"},
      "width argument must be a positive number.  You specified '-99999999999999999999'"},
     // The option parser's own refusals.
-    {{"-bogus", "5", "5"}, "Unrecognized option '-bogus'"},
-    {{"-lr", "-5", "3"}, "Unrecognized option '-5'"},
-    {{"---lr", "5", "5"}, "Unrecognized option '---lr'"},
-    {{"-=3", "5", "5"}, "Unrecognized option '-=3'"},
-    {{"-lr=1", "5", "5"}, "Option -lr takes no value.  You specified '-lr=1'"},
-    {{"-lr", "5", "5", "-maxval"}, "Option -maxval needs a value"},
+    {{"-bogus", "5", "5"}, "Unrecognized option '-bogus'" HINT},
+    {{"-lr", "-5", "3"}, "Unrecognized option '-5'" HINT},
+    {{"---lr", "5", "5"}, "Unrecognized option '---lr'" HINT},
+    {{"-=3", "5", "5"}, "Unrecognized option '-=3'" HINT},
+    {{"-lr=1", "5", "5"}, "Option -lr takes no value, but you specified '-lr=1'" HINT},
+    {{"-lr", "5", "5", "-maxval"}, "Option -maxval needs a value" HINT},
     {{"-lr", "-maxval", "12x", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
-     "specified '12x'"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
+     "you specified '12x'" HINT},
     {{"-lr", "-maxval=", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
-     "specified ''"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
+     "you specified ''" HINT},
     {{"-lr", "-maxval", "-1", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
-     "specified '-1'"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
+     "you specified '-1'" HINT},
     {{"-lr", "-maxval", "4294967551", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295.  You "
-     "specified '4294967551'"},
+     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
+     "you specified '4294967551'" HINT},
     // A quoted argument cannot break the message into two lines.
     {{"-lr", "a\nb\x1b", "5"},
      "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
@@ -270,17 +272,17 @@ TEST(FamilyOptions, AreMatchedOnlyInFull) {
     for (const char* prefix : {"-pl", "-plai", "-he", "--hel", "-ver", "-versio"}) {
         RunResult result = runGrayramp({"-lr", prefix, "3", "1"});
         EXPECT_EQ(result.exitStatus, 1) << prefix;
-        EXPECT_EQ(result.err, std::string("grayramp: Unrecognized option '") + prefix + "'\n");
+        EXPECT_EQ(result.err,
+                  std::string("grayramp: Unrecognized option '") + prefix + "'" HINT "\n");
         EXPECT_EQ(result.out, "");
     }
 }
 
-TEST(FamilyOptions, MinusHPointsToHelp) {
-    for (const char* h : {"-h", "--h"}) {
+TEST(FamilyOptions, OtherProgramsWaysToAskForHelpPointToHelp) {
+    for (const char* h : {"-h", "--h", "-?", "-V", "-v", "/?"}) {
         RunResult result = runGrayramp({h});
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, std::string("grayramp: Unrecognized option '") + h +
-                                  "'.  For a summary of the options, use -help\n");
+        EXPECT_EQ(result.err, std::string("grayramp: Unrecognized option '") + h + "'" HINT "\n");
         EXPECT_EQ(result.out, "");
     }
 }

@@ -36,7 +36,8 @@ TEST(WriteFaults, ImageArrivesWholeThroughShortInterruptedAndRefusedWrites) {
     for (const std::vector<std::string>& args : IMAGES) {
         RunResult clean = runGrayramp(args);
         ASSERT_EQ(clean.exitStatus, 0);
-        for (const char* faults : {"short=1000", "short=4099", "eintr=2", "eintr=3", "eagain=2"}) {
+        for (const char* faults :
+             {"short=1000", "short=4099", "eintr=2", "eintr=3", "eagain=2", "pollintr=2"}) {
             SCOPED_TRACE(describe(args) + " with " + faults);
             RunResult result = runGrayramp(args, withFaults(faults));
             EXPECT_EQ(result.exitStatus, 0);
@@ -62,6 +63,10 @@ TEST(WriteFaults, AFailedWriteEndsTheRunWithItsReason) {
         {"fail=1:EIO", "Input/output error"},
         {"fail=3:EIO", "Input/output error"},
         {"fail=2:ENOSPC", "No space left on device"},
+        // A write that takes nothing and says nothing would be made again
+        // for ever; a poll that fails is no wait.
+        {"zero=2", "the system wrote nothing"},
+        {"pollfail=2", "Cannot allocate memory"},
     };
     std::vector<std::string> args = {"-ellipse", "1000", "1000"};
     RunResult clean = runGrayramp(args);

@@ -1,6 +1,12 @@
 // A program of the family that breaks its promises to the library on
-// purpose, one way per run: misuse CASE [N]. It writes a 3x2 image with
-// maxval 255 on standard output, except where CASE says otherwise.
+// purpose, one way per run:
+//   misuse CASE                 a 3x2 image with maxval 255 on standard
+//                               output, written with the misuse CASE names
+//   misuse samples HOW MAXVAL S0 S1 S2 [plain]
+//                               a 3x2 image whose rows are S0 S1 S2, each
+//                               written as HOW says: "row" through
+//                               pgm_writepgmrow, "raw" as the raster's bytes
+//   misuse message N            a message of N bytes
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,22 +16,49 @@
 const char pm_progusage[] = "Usage: misuse CASE\n";
 const char pm_progversion[] = "misuse 1\n";
 
+static bool is(const char* what, const char* name) { return strcmp(what, name) == 0; }
+
 // The option parser's refusals of a setup or a table it does not know.
 static void misuseParser(const char* what) {
     uint32_t given = 0;
     OptionSpec table[] = {
-        {0, "x", strcmp(what, "unknown-kind") == 0 ? 7u : ARG_FLAG, nullptr, &given, 0},
+        {0, "x", is(what, "unknown-kind") ? 7u : ARG_FLAG, nullptr, &given, 0},
         {0, nullptr, ARG_END, nullptr, nullptr, 0},
     };
     ParserSetup setup = {0, 0, table};
     int argc = 1;
     char name[] = "misuse";
     char* argv[] = {name, nullptr};
-    size_t size = strcmp(what, "setup-size") == 0 ? sizeof setup - 1 : sizeof setup;
-    optParseOptions3(&argc, argv, setup, size, strcmp(what, "setup-flags") == 0 ? 1 : 0);
+    size_t size = is(what, "setup-size") ? sizeof setup - 1 : sizeof setup;
+    optParseOptions3(&argc, argv, setup, size, is(what, "setup-flags") ? 1 : 0);
 }
 
-static bool is(const char* what, const char* name) { return strcmp(what, name) == 0; }
+// A row of three samples, written as a program of the family may write it.
+static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t maxval) {
+    if (is(how, "row")) {
+        pgm_writepgmrow(stdout, row, cols, maxval, 0);
+        return;
+    }
+    unsigned char* bytes = pgm_beginrawrow(stdout, cols, maxval);
+    for (size_t col = 0; col < cols; ++col)
+        pgm_putrawsample(bytes, col, row[col], pgm_samplebytes(maxval) == 2);
+    pgm_endrawrow(stdout);
+}
+
+// misuse samples: samples the header may or may not allow.
+[[noreturn]] static void writeSamples(int argc, char** argv) {
+    if (argc < 7)
+        pm_error("samples: HOW MAXVAL S0 S1 S2 [plain]");
+    uint32_t maxval = (uint32_t)strtoul(argv[3], nullptr, 10);
+    gray row[3];
+    for (int i = 0; i < 3; ++i)
+        row[i] = (gray)strtoul(argv[4 + i], nullptr, 10);
+    pgm_writepgminit(stdout, 3, 2, maxval, argc > 7 && is(argv[7], "plain"));
+    writeRow(argv[2], row, 3, maxval);
+    writeRow(argv[2], row, 3, maxval);
+    pm_close(stdout);
+    exit(0);
+}
 
 int main(int argc, char** argv) {
     pgm_init(&argc, argv);
@@ -35,6 +68,8 @@ int main(int argc, char** argv) {
         std::string text((size_t)atoi(argc > 2 ? argv[2] : "0"), 'm');
         pm_error("%s", text.c_str());
     }
+    if (is(what, "samples"))
+        writeSamples(argc, argv);
     if (is(what, "setup-size") || is(what, "setup-flags") || is(what, "unknown-kind"))
         misuseParser(what);
     if (is(what, "stdio-error")) {
@@ -45,32 +80,14 @@ int main(int argc, char** argv) {
         exit(0);
     }
     uint32_t maxval = is(what, "maxval-0") ? 0 : is(what, "maxval-65536") ? 65536 : 255;
-    if (is(what, "odd-maxval") || is(what, "above-odd-maxval") || is(what, "raw-odd-maxval") ||
-        is(what, "raw-above-odd-maxval") || is(what, "raw-above-odd-maxval-plain"))
-        maxval = 200;
-    if (is(what, "raw-above-wide-maxval"))
-        maxval = 1000;
-    int plain = is(what, "above-maxval-plain") || is(what, "huge-sample-plain") ||
-                is(what, "raw-above-odd-maxval-plain");
     gray row[4] = {0, 128, 255, 7};
-    if (is(what, "above-maxval") || is(what, "above-maxval-plain"))
-        row[1] = 256;
-    if (is(what, "huge-sample-plain"))
-        row[0] = 70000;
-    if (is(what, "odd-maxval") || is(what, "raw-odd-maxval"))
-        row[2] = 200;  // 128 | 200 is above 200, though no sample is
-    if (is(what, "above-odd-maxval") || is(what, "raw-above-odd-maxval") ||
-        is(what, "raw-above-odd-maxval-plain"))
-        row[2] = 201;
-    if (is(what, "raw-above-wide-maxval"))
-        row[2] = 1001;
     if (is(what, "row-before-header"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
     if (is(what, "raw-before-header"))
         pgm_beginrawrow(stdout, 3, 255);
     if (is(what, "stdio-first"))
         fputs("stdio ", stdout);
-    pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, plain);
+    pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, 0);
     if (is(what, "second-header"))
         pgm_writepgminit(stdout, 3, 2, 255, 0);
     if (is(what, "repeat-first"))
@@ -82,7 +99,7 @@ int main(int argc, char** argv) {
     if (strncmp(what, "raw", 3) == 0) {
         // The first row as the raster's bytes.
         unsigned char* bytes = pgm_beginrawrow(stdout, is(what, "raw-wider") ? 4 : 3,
-                                               is(what, "raw-other-maxval") ? 256 : maxval);
+                                               is(what, "raw-other-maxval") ? 256 : 255);
         if (is(what, "raw-twice"))
             pgm_beginrawrow(stdout, 3, maxval);
         if (is(what, "raw-then-row"))
@@ -92,13 +109,13 @@ int main(int argc, char** argv) {
         if (is(what, "raw-then-close"))
             pm_close(stdout);
         for (size_t col = 0; col < 3; ++col)
-            pgm_putrawsample(bytes, col, row[col], maxval > 255);
+            pgm_putrawsample(bytes, col, row[col], false);
         if (is(what, "raw-end-other-stream"))
             pgm_endrawrow(stderr);
         pgm_endrawrow(stdout);
     } else {
         pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3,
-                        is(what, "other-maxval") ? 256 : maxval, 0);
+                        is(what, "other-maxval") ? 256 : 255, 0);
     }
     if (is(what, "repeat-too-many"))
         pgm_repeatrow(stdout, 2);

@@ -9,7 +9,7 @@
 namespace {
 
 struct Misuse {
-    const char* name;
+    std::vector<std::string> args;
     const char* message;  // after "misuse: INTERNAL ERROR - "
     bool delivered;       // the image was whole, and went out, before the fault
 };
@@ -19,39 +19,50 @@ const std::string WHOLE("P5\n3 2\n255\n\x00\x80\xff\x00\x80\xff", 17);
 // One line a case.
 // clang-format off
 const Misuse MISUSES[] = {
-    {"fewer", "standard output was closed before its PGM image was complete", false},
-    {"more", "a PGM row written beyond the 2 rows that the header announced", true},
-    {"more-repeated", "a PGM row repeated beyond the 2 rows that the header announced", true},
-    {"wider", "a PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
-    {"other-maxval", "a PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
-    {"repeat-first", "a PGM row repeated before any was written", false},
-    {"second-header", "a second PGM image was begun", false},
-    {"row-before-header", "a PGM row written for a stream whose header was not written", false},
-    {"other-stream", "a PGM row written for a stream whose header was not written", false},
-    {"no-stream", "a PGM image was begun on no stream", false},
-    {"maxval-0", "maxval 0 is outside 1 to 65535", false},
-    {"maxval-65536", "maxval 65536 is outside 1 to 65535", false},
-    {"above-maxval", "sample 256 in column 1 of a PGM row is above maxval 255", false},
-    {"above-maxval-plain", "sample 256 in column 1 of a PGM row is above maxval 255", false},
-    {"huge-sample-plain", "sample 70000 in column 0 of a PGM row is above maxval 255", false},
-    {"above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
-    {"repeat-too-many", "a PGM row repeated beyond the 2 rows that the header announced", false},
-    {"raw-wider", "a raw PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
-    {"raw-other-maxval", "a raw PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
-    {"raw-before-header", "a raw PGM row begun for a stream whose header was not written", false},
-    {"raw-more", "a raw PGM row begun beyond the 2 rows that the header announced", true},
-    {"raw-end-unbegun", "a raw PGM row ended that was not begun", false},
-    {"raw-end-other-stream", "a raw PGM row ended that was not begun", false},
-    {"raw-twice", "a raw PGM row begun while a raw PGM row was open", false},
-    {"raw-then-row", "a PGM row written while a raw PGM row was open", false},
-    {"raw-then-repeat", "a PGM row repeated while a raw PGM row was open", false},
-    {"raw-then-close", "standard output was closed before its PGM image was complete", false},
-    {"raw-above-odd-maxval", "sample 201 in column 2 of a PGM row is above maxval 200", false},
-    {"raw-above-odd-maxval-plain", "sample 201 in column 2 of a PGM row is above maxval 200", false},
-    {"raw-above-wide-maxval", "sample 1001 in column 2 of a PGM row is above maxval 1000", false},
-    {"setup-size", "option parser called with a setup it does not know", false},
-    {"setup-flags", "option parser called with a setup it does not know", false},
-    {"unknown-kind", "option -x has unknown kind 7", false},
+    {{"fewer"}, "standard output was closed before its PGM image was complete", false},
+    {{"more"}, "a PGM row written beyond the 2 rows that the header announced", true},
+    {{"more-repeated"}, "a PGM row repeated beyond the 2 rows that the header announced", true},
+    {{"repeat-too-many"}, "a PGM row repeated beyond the 2 rows that the header announced", false},
+    {{"wider"}, "a PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
+    {{"other-maxval"}, "a PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
+    {{"repeat-first"}, "a PGM row repeated before any was written", false},
+    {{"second-header"}, "a second PGM image was begun", false},
+    {{"row-before-header"}, "a PGM row written for a stream whose header was not written", false},
+    {{"other-stream"}, "a PGM row written for a stream whose header was not written", false},
+    {{"no-stream"}, "a PGM image was begun on no stream", false},
+    {{"maxval-0"}, "maxval 0 is outside 1 to 65535", false},
+    {{"maxval-65536"}, "maxval 65536 is outside 1 to 65535", false},
+    {{"raw-wider"}, "a raw PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
+    {{"raw-other-maxval"}, "a raw PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
+    {{"raw-before-header"}, "a raw PGM row begun for a stream whose header was not written", false},
+    {{"raw-more"}, "a raw PGM row begun beyond the 2 rows that the header announced", true},
+    {{"raw-end-unbegun"}, "a raw PGM row ended that was not begun", false},
+    {{"raw-end-other-stream"}, "a raw PGM row ended that was not begun", false},
+    {{"raw-twice"}, "a raw PGM row begun while a raw PGM row was open", false},
+    {{"raw-then-row"}, "a PGM row written while a raw PGM row was open", false},
+    {{"raw-then-repeat"}, "a PGM row repeated while a raw PGM row was open", false},
+    {{"raw-then-close"}, "standard output was closed before its PGM image was complete", false},
+    {{"setup-size"}, "option parser called with a setup it does not know", false},
+    {{"setup-flags"}, "option parser called with a setup it does not know", false},
+    {{"unknown-kind"}, "option -x has unknown kind 7", false},
+    // Samples above maxval, in every column, at maxvals of one byte and of
+    // two, where any byte or pair is a sample within maxval and where not,
+    // in rows of gray samples and in raw rows, binary and plain.
+    {{"samples", "row", "255", "0", "256", "255"}, "sample 256 in column 1 of a PGM row is above maxval 255", false},
+    {{"samples", "row", "255", "0", "256", "255", "plain"}, "sample 256 in column 1 of a PGM row is above maxval 255", false},
+    {{"samples", "row", "255", "70000", "0", "0", "plain"}, "sample 70000 in column 0 of a PGM row is above maxval 255", false},
+    {{"samples", "row", "200", "0", "128", "201"}, "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {{"samples", "row", "1000", "0", "1001", "0"}, "sample 1001 in column 1 of a PGM row is above maxval 1000", false},
+    {{"samples", "row", "65535", "0", "0", "65536"}, "sample 65536 in column 2 of a PGM row is above maxval 65535", false},
+    {{"samples", "raw", "200", "0", "128", "201"}, "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {{"samples", "raw", "200", "0", "128", "201", "plain"}, "sample 201 in column 2 of a PGM row is above maxval 200", false},
+    {{"samples", "raw", "200", "201", "0", "0"}, "sample 201 in column 0 of a PGM row is above maxval 200", false},
+    {{"samples", "raw", "254", "0", "0", "255"}, "sample 255 in column 2 of a PGM row is above maxval 254", false},
+    {{"samples", "raw", "1000", "0", "0", "1001"}, "sample 1001 in column 2 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "1000", "1001", "0", "0"}, "sample 1001 in column 0 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "1000", "1024", "0", "0"}, "sample 1024 in column 0 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "1000", "0", "1024", "0", "plain"}, "sample 1024 in column 1 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "256", "257", "0", "0"}, "sample 257 in column 0 of a PGM row is above maxval 256", false},
 };
 // clang-format on
 
@@ -65,8 +76,8 @@ RunResult runMisuse(const std::vector<std::string>& args, Sink sink = Sink::Pipe
 
 TEST(WriterContract, EachBrokenPromiseIsAnInternalError) {
     for (const Misuse& misuse : MISUSES) {
-        SCOPED_TRACE(misuse.name);
-        RunResult result = runMisuse({misuse.name});
+        SCOPED_TRACE(describe(misuse.args));
+        RunResult result = runMisuse(misuse.args);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, std::string("misuse: INTERNAL ERROR - ") + misuse.message + "\n");
         // A small image goes out only once it is whole.
@@ -74,17 +85,30 @@ TEST(WriterContract, EachBrokenPromiseIsAnInternalError) {
     }
 }
 
+struct Kept {
+    std::vector<std::string> args;
+    std::string out;
+};
+
 TEST(WriterContract, AProgramThatKeepsItsPromiseWritesTheImage) {
-    RunResult result = runMisuse({"none"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, WHOLE);
-    // The or of 128 and 200 is above 200, but no sample is.
-    for (const char* name : {"odd-maxval", "raw-odd-maxval"}) {
-        result = runMisuse({name});
-        EXPECT_EQ(result.exitStatus, 0) << name;
-        EXPECT_EQ(result.err, "") << name;
-        EXPECT_EQ(result.out, std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17)) << name;
+    // The bitwise or of the samples is above maxval, but no sample is.
+    const Kept KEPT[] = {
+        {{"none"}, WHOLE},
+        {{"samples", "row", "200", "0", "128", "200"},
+         std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17)},
+        {{"samples", "raw", "200", "0", "128", "200"},
+         std::string("P5\n3 2\n200\n\x00\x80\xc8\x00\x80\xc8", 17)},
+        {{"samples", "raw", "1000", "24", "1000", "0"},
+         std::string("P5\n3 2\n1000\n\x00\x18\x03\xe8\x00\x00\x00\x18\x03\xe8\x00\x00", 24)},
+        {{"samples", "raw", "1000", "24", "1000", "0", "plain"},
+         "P2\n3 2\n1000\n24 1000 0\n24 1000 0\n"},
+    };
+    for (const Kept& kept : KEPT) {
+        SCOPED_TRACE(describe(kept.args));
+        RunResult result = runMisuse(kept.args);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, kept.out);
     }
 }
 

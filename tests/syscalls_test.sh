@@ -41,5 +41,13 @@ for width in 3000 4096 4161 4162 4200 9000; do
 done
 check -ellipse 7 100000
 check -tb -maxval 65535 300000 9
+# Runs of one-byte rows, whose copies end a block exactly where a row ends
+# (the header and the rows before the block's last byte fill it), and
+# their neighbours.
+for height in 262127 262128 262129 300000 600000; do
+  check -lr 1 $height
+done
+check -tb 1 300000
+check -lr 3 300000
 check -lr 1 1
 [ "$failures" -eq 0 ]

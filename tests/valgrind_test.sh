@@ -27,9 +27,13 @@ check() {
     failures=$((failures + 1))
   fi
 }
+# Each ramp at both depths, binary and plain; at maxvals other than 255
+# and 65535 every row's samples are read once more, against maxval.
 for ramp in -lr -tb -rectangle -ellipse; do
   check /dev/null $ramp 301 200
   check /dev/null $ramp -maxval 65535 64 33
+  check /dev/null $ramp -maxval 200 301 20
+  check /dev/null $ramp -maxval 1000 301 20
   check /dev/null $ramp -plain -maxval 1000 40 3
   check /dev/null $ramp 1 1
 done

@@ -1,0 +1,158 @@
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tavro.h"
+#include "tavro_internal.h"
+
+const char pm_progusage[] = "Usage: prog\n";
+const char pm_progversion[] = "prog 0.1\n";
+
+namespace {
+
+std::string readFile(const char* name) {
+    std::string bytes;
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr)
+        return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    fclose(file);
+    return bytes;
+}
+
+// A piece of n bytes, each different from its neighbours, seeded by seed.
+std::string piece(size_t n, unsigned seed) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = (char)(seed * 131 + i * 7 + i / 251);
+    return bytes;
+}
+
+struct PieceRun {
+    size_t pieceBytes;
+    uint32_t repeats;  // after the piece
+    uint32_t again;    // repeats more, asked for apart
+};
+
+// Units of output, one after another on one stream, each of runs of a
+// piece and its repeats: what arrives is every piece as often as it was
+// queued. Pieces of a byte, of sizes that divide the block (256 KiB) and
+// that do not, longer than it; runs that end inside a block, at its end
+// and past it, and repeats asked for again after a run that ended a block.
+// clang-format off
+const std::vector<PieceRun> UNITS[] = {
+    {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}},
+    {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}},
+    {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}},
+    {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}},
+};
+// clang-format on
+
+TEST(Output, UnitsArriveWholeAndInOrder) {
+    const char* name = "output_test.units";
+    FILE* file = fopen(name, "wb");
+    ASSERT_NE(file, nullptr);
+    std::string expected;
+    unsigned seed = 0;
+    for (const std::vector<PieceRun>& unit : UNITS) {
+        size_t longest = 0;
+        for (const PieceRun& run : unit)
+            longest = run.pieceBytes > longest ? run.pieceBytes : longest;
+        pm_outbegin(file, (uint32_t)longest, 1, 0);
+        for (const PieceRun& run : unit) {
+            std::string bytes = piece(run.pieceBytes, ++seed);
+            memcpy(pm_outroom(bytes.size()), bytes.data(), bytes.size());
+            pm_outpiece(bytes.size());
+            pm_outrepeat(run.repeats);
+            pm_outrepeat(run.again);
+            for (uint32_t i = 0; i <= run.repeats + run.again; ++i)
+                expected += bytes;
+        }
+        pm_outend();
+    }
+    fclose(file);
+    std::string bytes = readFile(name);
+    std::remove(name);
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
+}
+
+// A writer that breaks the transport's rules, in the way named: the run
+// must end.
+void misuse(const std::string& how) {
+    FILE* file = fopen("output_test.misuse", "wb");
+    if (how == "repeat-unopened")
+        pm_outrepeat(1);
+    if (how == "end-unopened")
+        pm_outend();
+    pm_outbegin(file, 10, 1, 2);
+    if (how == "room-too-long")
+        pm_outroom(13);  // more than a piece and its slack
+    if (how == "piece-too-long")
+        pm_outpiece(13);
+    if (how == "begin-twice")
+        pm_outbegin(file, 10, 1, 0);
+    pm_outend();
+    if (how == "room-after-end")
+        pm_outroom(1);
+    if (how == "piece-after-end")
+        pm_outpiece(1);
+}
+
+TEST(Output, RefusesWhatWasNotDeclared) {
+    struct Case {
+        const char* how;
+        const char* message;  // after "INTERNAL ERROR - "
+    };
+    const Case cases[] = {
+        {"room-too-long", "no room for 13 bytes of output"},
+        {"piece-too-long", "no room for 13 bytes of output"},
+        {"begin-twice", "a unit of output was begun while another was open"},
+        {"room-after-end", "no room for 1 byte of output"},
+        {"piece-after-end", "no room for 1 byte of output"},
+        {"repeat-unopened", "a piece of output repeated with no unit of output open"},
+        {"end-unopened", "a unit of output ended that was not begun"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(misuse(c.how), testing::ExitedWithCode(1),
+                    std::string("^prog: INTERNAL ERROR - ") + c.message + "\n$")
+            << c.how;
+    }
+    std::remove("output_test.misuse");
+}
+
+TEST(Output, MessagesNameTheStream) {
+    EXPECT_STREQ(pm_streamname(stdout), "standard output");
+    EXPECT_STREQ(pm_streamname(stderr), "standard error");
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(pm_streamname(file), "the output file");
+    fclose(file);
+}
+
+TEST(Output, AFileThatCannotTakeTheBytesIsAFailure) {
+    FILE* full = fopen("/dev/full", "wb");
+    if (full == nullptr)
+        GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EXIT(
+        {
+            pm_outbegin(full, 10, 1, 0);
+            memcpy(pm_outroom(3), "abc", 3);
+            pm_outpiece(3);
+            pm_outend();
+            exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "^prog: Cannot write the output file: No space left on device\n$");
+    fclose(full);
+}
+
+}  // namespace
