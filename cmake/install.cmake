@@ -4,10 +4,11 @@ include(GNUInstallDirs)
 
 if(WIN32)
   # The program, its licence, and the manual as plain text for users
-  # without man, rendered from the man page.
+  # without man, rendered from the man page with its examples for Command
+  # Prompt and PowerShell (-rW1).
   find_program(GROFF groff REQUIRED)
   add_custom_command(OUTPUT grayramp.txt
-                     COMMAND ${GROFF} -man -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.txt
+                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.txt
                      DEPENDS docs/grayramp.1 VERBATIM)
   add_custom_target(windows_manual ALL DEPENDS grayramp.txt)
   install(TARGETS grayramp RUNTIME DESTINATION .)

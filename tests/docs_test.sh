@@ -39,6 +39,14 @@ install-windows)
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
   done
   grep -q '^SYNOPSIS' "$prefix/grayramp.txt" || { echo "the manual has no SYNOPSIS"; exit 1; }
+  # Its examples are Windows' own: ImageMagick 7's magick, and the way
+  # round Windows PowerShell 5.1.
+  grep -q '| magick pgm:- ' "$prefix/grayramp.txt" || { echo "the manual's examples are not for Windows"; exit 1; }
+  grep -q 'cmd /c "grayramp' "$prefix/grayramp.txt" || { echo "the manual does not say how to save an image from PowerShell 5.1"; exit 1; }
+  if grep -q 'convert pgm:' "$prefix/grayramp.txt"; then
+    echo "the manual gives Linux commands"
+    exit 1
+  fi
   # Plain text: no escape sequences and no overstruck bold.
   if LC_ALL=C grep -q "$(printf '[\033\010]')" "$prefix/grayramp.txt"; then
     echo "the manual is not plain text"
