@@ -52,7 +52,8 @@ struct ParserSetup {
 //   -plain     write images in the plain (text) form
 //   -help      print pm_progusage on standard output and exit 0
 //   -version   print pm_progversion on standard output and exit 0
-// each written with one hyphen or two, and none after "--". The list that
+// each written with one hyphen or two, and none after "--". "/?", Windows'
+// way to ask for help, is refused with a pointer to -help. The list that
 // comes back holds everything else, in its order.
 void pgm_init(int* argcP, char** argv);
 
