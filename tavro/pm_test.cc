@@ -52,7 +52,7 @@ const Shown SHOWN[] = {
     {"\xc2\x9f", false},
     {"\xc2\xa0", true},
     // Two bytes: leads C2 to DF, the second byte 80 to BF.
-    {"\xc1\xbf", false},
+    {"\xc1\x81", false},  // 'A', overlong
     {"\xc3\x80", true},
     {"\xc3\x7f", false},
     {"\xc3\xbf", true},
