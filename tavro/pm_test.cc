@@ -179,8 +179,11 @@ TEST(Messages, EscapesFillTheLineBufferAtEveryAlignment) {
 }
 
 TEST(Messages, AMessageThatCannotBeFormattedSaysSo) {
-    // The C locale has no multibyte form of U+00E9, so the formatting fails.
-    EXPECT_EXIT(pm_error("%ls", L"\u00e9"), testing::ExitedWithCode(1),
+#ifdef _WIN32
+    GTEST_SKIP() << "MinGW's printf leaves out a character it cannot convert, and does not fail";
+#endif
+    // The C locale has no multibyte form of U+20AC, so the formatting fails.
+    EXPECT_EXIT(pm_error("%ls", L"\u20ac"), testing::ExitedWithCode(1),
                 testing::Eq(PREFIX + "(the error message could not be formatted)\n"));
 }
 
