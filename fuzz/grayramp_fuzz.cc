@@ -130,7 +130,8 @@ static Character decodeUtf8(const unsigned char* p, size_t left) {
     return {code, length};
 }
 
-// How a text is shown in a message: controls (C0, DEL and C1) and bytes
+// How a text is shown in a message: controls (C0, DEL and C1), the
+// bidirectional controls, the line and paragraph separators and bytes
 // that are no UTF-8 as \xHH (\n and \t by name), other characters as
 // they are.
 static std::string shownText(const char* text) {
@@ -139,7 +140,12 @@ static std::string shownText(const char* text) {
     for (size_t left = strlen(text); left > 0;) {
         Character c = decodeUtf8(p, left);
         size_t bytes = c.length ? c.length : 1;
-        bool control = c.length == 0 || c.code < 0x20 || (c.code >= 0x7f && c.code <= 0x9f);
+        bool bidi = c.code == 0x061c || c.code == 0x200e || c.code == 0x200f ||
+                    (c.code >= 0x202a && c.code <= 0x202e) ||
+                    (c.code >= 0x2066 && c.code <= 0x2069);
+        bool separator = c.code == 0x2028 || c.code == 0x2029;
+        bool control = c.length == 0 || c.code < 0x20 || (c.code >= 0x7f && c.code <= 0x9f) ||
+                       bidi || separator;
         for (size_t i = 0; i < bytes; ++i) {
             char escaped[8] = {(char)p[i], 0};
             if (c.code == '\n' && c.length)

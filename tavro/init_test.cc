@@ -54,6 +54,10 @@ const NameCase NAMES[] = {
     {"ramp.exe.exe", "ramp\\.exe"},
     {".exe", "\\.exe"},
     {"x.exec", "x\\.exec"},
+    {"grayrampexe", "grayrampexe"},
+    {"exe", "exe"},
+    {"/bin/a.exe", "a"},
+    {"a.EXE", "a"},
     {"dir\\", "prog"},
     {"", "prog"},
 };

@@ -71,15 +71,17 @@ void pm_setprogname(const char* argv0) {
 }
 
 // Writes text to stderr with control characters shown as \n, \t or \xHH:
-// a message must stay one line on the terminal even when it quotes an
-// argument, or a program name, that holds a newline or an escape sequence.
+// a message must stay one line on the terminal, and read as what it says,
+// even when it quotes an argument, or a program name, chosen to fool it.
 // C1 controls (U+0080 to U+009F) are escaped too, whether they come as
 // UTF-8 or as raw bytes, since terminals take 0x9b as the start of an
-// escape sequence; so is every byte that is not part of valid UTF-8. The
-// rest of UTF-8 passes, so that a name in any script stays readable.
+// escape sequence; so are the bidirectional controls and the line and
+// paragraph separators, which reorder or break the rest of the line on
+// screen, and every byte that is not part of valid UTF-8. The rest of
+// UTF-8 passes, so that a name in any script stays readable.
 // The line is gathered in a buffer of the caller's, which is handed on
-// whenever it could not take one more escaped character, so the name and
-// the message may be of any length.
+// whenever it could not take the next character, so the name and the
+// message may be of any length.
 struct LineBuffer {
     char bytes[4096];
     size_t used;
@@ -123,39 +125,68 @@ static size_t utf8Length(const unsigned char* p, const unsigned char* end) {
     return length;
 }
 
+// The characters that are shown as the \xHH of their bytes although they
+// are valid UTF-8, as ranges of code points, ended by {0, 0}.
+struct CodeRange {
+    uint32_t first, last;
+};
+
+static const CodeRange ESCAPED_CHARACTERS[] = {
+    {0x01, 0x1f},      // C0 controls (\n and \t have names of their own)
+    {0x7f, 0x9f},      // DEL and the C1 controls
+    {0x61c, 0x61c},    // ARABIC LETTER MARK
+    {0x200e, 0x200f},  // LEFT-TO-RIGHT MARK, RIGHT-TO-LEFT MARK
+    {0x2028, 0x202e},  // LINE and PARAGRAPH SEPARATOR, the embeddings and overrides
+    {0x2066, 0x2069},  // the isolates
+    {0, 0},
+};
+
+// The code point of the valid sequence of length bytes at p.
+static uint32_t codePoint(const unsigned char* p, size_t length) {
+    uint32_t code = length == 1 ? p[0] : p[0] & (0x7fu >> length);
+    for (size_t i = 1; i < length; ++i)
+        code = code << 6 | (p[i] & 0x3fu);
+    return code;
+}
+
+static bool isEscapedCharacter(uint32_t code) {
+    for (const CodeRange* range = ESCAPED_CHARACTERS; range->last != 0; ++range) {
+        if (code >= range->first && code <= range->last)
+            return true;
+    }
+    return false;
+}
+
 static void appendEscaped(LineBuffer* line, const char* text, size_t length) {
     static const char hex[] = "0123456789abcdef";
     const unsigned char* end = (const unsigned char*)text + length;
     for (const unsigned char* p = (const unsigned char*)text; p < end;) {
-        // No character takes more than eight bytes: a C1 control as UTF-8,
-        // escaped.
-        if (sizeof line->bytes - line->used < 8)
-            flushLine(line);
-        char* out = line->bytes + line->used;
         unsigned char c = *p;
         size_t sequence = c < 0x80 ? 1 : utf8Length(p, end);
-        bool control = c < 0x20 || c == 0x7f || sequence == 0 || (c == 0xc2 && p[1] < 0xa0);
-        if (c == '\n' || c == '\t') {
+        // A stray byte is escaped alone; an escaped character all its bytes.
+        size_t bytes = sequence == 0 ? 1 : sequence;
+        bool named = c == '\n' || c == '\t';
+        bool escaped = !named && (sequence == 0 || isEscapedCharacter(codePoint(p, sequence)));
+        size_t shown = named ? 2 : escaped ? 4 * bytes : bytes;
+        // A character goes into the buffer whole.
+        if (sizeof line->bytes - line->used < shown)
+            flushLine(line);
+        char* out = line->bytes + line->used;
+        if (named) {
             out[0] = '\\';
             out[1] = c == '\n' ? 'n' : 't';
-            line->used += 2;
-            p += 1;
-        } else if (control) {
-            // A stray byte alone; a C1 control as UTF-8 both of its bytes.
-            size_t bytes = sequence == 0 ? 1 : sequence;
+        } else if (escaped) {
             for (size_t i = 0; i < bytes; ++i) {
                 out[4 * i] = '\\';
                 out[4 * i + 1] = 'x';
                 out[4 * i + 2] = hex[p[i] >> 4];
                 out[4 * i + 3] = hex[p[i] & 15];
             }
-            line->used += 4 * bytes;
-            p += bytes;
         } else {
-            memcpy(out, p, sequence);
-            line->used += sequence;
-            p += sequence;
+            memcpy(out, p, bytes);
         }
+        line->used += shown;
+        p += bytes;
     }
 }
 

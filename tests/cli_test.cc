@@ -81,6 +81,9 @@ const Refusal REFUSALS[] = {
     {{"-lr", "\xe2\x82\xac\xf0\x9f\x98\x80\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xc2", "5"},
      "width argument must be a positive number.  You specified "
      "'\xe2\x82\xac\xf0\x9f\x98\x80\\xe0\\x80\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xc2'"},
+    // Nor make it read as something else: a right-to-left override.
+    {{"-lr", "\xe2\x80\xaex5", "5"},
+     "width argument must be a positive number.  You specified '\\xe2\\x80\\xaex5'"},
     // Arguments are data, never a format.
     {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
 };

@@ -1,6 +1,7 @@
 #!/bin/sh
 # valgrind_test.sh GRAYRAMP: memcheck over each ramp, both depths, the
-# plain form and a few error paths; any memcheck error or lost block fails.
+# plain form and a few error paths, a long message among them; any memcheck
+# error or lost block fails.
 # Memory that is kept on purpose until the end (the option table, the
 # output block) stays reachable and is no error. 77: no valgrind here.
 set -u
@@ -42,6 +43,9 @@ check /dev/null -lr -tb 5 5
 check /dev/null -lr -maxval 4294967296 5 5
 check /dev/null -ellipse 5
 check /dev/null -bogus
+# A message over 512 bytes is formatted into a copy on the heap, and its
+# escapes fill the line buffer more than once.
+check /dev/null -lr "xx$(printf '\302\200%.0s' $(seq 600))" 5
 check /dev/null -help
 [ -w /dev/full ] && check /dev/full -version
 rm -f /tmp/valgrind_test.$$

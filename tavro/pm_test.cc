@@ -1,0 +1,201 @@
+// pm_error's line, byte for byte: what it escapes, what it lets through,
+// and its line buffer filled at every alignment. Each message ends its
+// process, so each is a death test, whose standard error is compared
+// whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tavro.h"
+
+const char pm_progusage[] = "Usage: pm_test\n";
+const char pm_progversion[] = "pm_test 1\n";
+
+namespace {
+
+// pgm_init is never called, so messages are named after the version text.
+const std::string PREFIX = "pm_test: ";
+
+void expectMessage(const std::string& text, const std::string& shown) {
+    EXPECT_EXIT(pm_error("%s", text.c_str()), testing::ExitedWithCode(1),
+                testing::Eq(PREFIX + shown + "\n"));
+}
+
+// The \xHH form of every byte of text.
+std::string escaped(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02x", (unsigned char)c);
+        shown += hex;
+    }
+    return shown;
+}
+
+struct Shown {
+    const char* bytes;
+    bool raw;  // shown as they are; otherwise every byte as \xHH
+};
+
+// Each range of valid UTF-8 at both of its edges, and the first invalid
+// byte past each edge; the escaped characters and their neighbours.
+// clang-format off
+const Shown SHOWN[] = {
+    {"a~ %", true},
+    {"\x01\x1f\x7f", false},
+    {"\r\x1b", false},
+    // C1 controls, as raw bytes and as UTF-8; U+00A0 is none.
+    {"\x80\x9f", false},
+    {"\xc2\x80", false},
+    {"\xc2\x9f", false},
+    {"\xc2\xa0", true},
+    // Two bytes: leads C2 to DF, the second byte 80 to BF.
+    {"\xc1\x81", false},  // 'A', overlong
+    {"\xc3\x80", true},
+    {"\xc3\x7f", false},
+    {"\xc3\xbf", true},
+    {"\xc3\xc0", false},
+    {"\xdf\xbf", true},
+    {"\xc3", false},
+    // Three bytes: leads E0 to EF, not overlong (E0 A0 at least), no
+    // surrogate (ED 9F at most), the third byte 80 to BF.
+    {"\xe0\xa0\x80", true},
+    {"\xe0\x9f\xbf", false},
+    {"\xed\x9f\xbf", true},
+    {"\xed\xa0\x80", false},
+    {"\xee\x80\x80", true},
+    {"\xef\xbf\xbd", true},
+    {"\xe2\x82\x80", true},
+    {"\xe2\x82\xbf", true},
+    {"\xe2\x82\x7f", false},
+    {"\xe2\x82\xc0", false},
+    {"\xe2\x82", false},
+    // Four bytes: leads F0 to F4, not overlong (F0 90 at least), not past
+    // U+10FFFF (F4 8F at most), the third and fourth bytes 80 to BF.
+    {"\xf0\x90\x80\x80", true},
+    {"\xf0\x8f\xbf\xbf", false},
+    {"\xf0\x80\x80\x80", false},
+    {"\xf0\x9f\x98\x80", true},
+    {"\xf4\x8f\xbf\xbf", true},
+    {"\xf4\x90\x80\x80", false},
+    {"\xf5\x80\x80\x80", false},
+    {"\xf0\x90\x7f\x80", false},
+    {"\xf0\x90\xc0\x80", false},
+    {"\xf0\x90\x80\x7f", false},
+    {"\xf0\x90\x80\xc0", false},
+    {"\xf0\x90\x80", false},
+    // U+061B, U+061C ARABIC LETTER MARK, U+061D.
+    {"\xd8\x9b", true},
+    {"\xd8\x9c", false},
+    {"\xd8\x9d", true},
+    // U+200D, U+200E and U+200F the marks, U+2010.
+    {"\xe2\x80\x8d", true},
+    {"\xe2\x80\x8e", false},
+    {"\xe2\x80\x8f", false},
+    {"\xe2\x80\x90", true},
+    // U+2027, U+2028 and U+2029 the separators, U+202A to U+202E the
+    // embeddings and overrides, U+202F.
+    {"\xe2\x80\xa7", true},
+    {"\xe2\x80\xa8", false},
+    {"\xe2\x80\xa9", false},
+    {"\xe2\x80\xaa", false},
+    {"\xe2\x80\xab", false},
+    {"\xe2\x80\xac", false},
+    {"\xe2\x80\xad", false},
+    {"\xe2\x80\xae", false},
+    {"\xe2\x80\xaf", true},
+    // U+2065, U+2066 to U+2069 the isolates, U+206A.
+    {"\xe2\x81\xa5", true},
+    {"\xe2\x81\xa6", false},
+    {"\xe2\x81\xa7", false},
+    {"\xe2\x81\xa8", false},
+    {"\xe2\x81\xa9", false},
+    {"\xe2\x81\xaa", true},
+};
+// clang-format on
+
+TEST(Messages, ShowValidUtf8AndEscapeControlsAndEverythingElse) {
+    for (const Shown& c : SHOWN) {
+        SCOPED_TRACE(escaped(c.bytes));
+        expectMessage(c.bytes, c.raw ? c.bytes : escaped(c.bytes));
+    }
+    // A cut or invalid sequence takes no byte after it along.
+    expectMessage("\xe2\x82z\xc3\xa4", "\\xe2\\x82z\xc3\xa4");
+    expectMessage("\n\tx\xe2\x80\xaeyz", "\\n\\tx\\xe2\\x80\\xaeyz");
+}
+
+// Characters that are all shown in the same number of bytes: 2 (\n),
+// 4 (a stray byte), 8 (a C1 control as UTF-8) or 12 (a bidirectional
+// control).
+struct EscapeRun {
+    size_t width;
+    std::vector<std::string> characters;
+};
+
+std::vector<EscapeRun> escapeRuns() {
+    EscapeRun named = {2, {"\n", "\t"}};
+    EscapeRun stray = {4, {}};
+    for (int byte = 0x80; byte <= 0xbf; ++byte)
+        stray.characters.push_back(std::string(1, (char)byte));
+    EscapeRun c1 = {8, {}};
+    for (int second = 0x80; second <= 0x9f; ++second)
+        c1.characters.push_back(std::string("\xc2") + (char)second);
+    EscapeRun bidi = {12, {}};
+    for (int last = 0xa8; last <= 0xae; ++last)
+        bidi.characters.push_back(std::string("\xe2\x80") + (char)last);
+    for (int last = 0xa6; last <= 0xa9; ++last)
+        bidi.characters.push_back(std::string("\xe2\x81") + (char)last);
+    return {named, stray, c1, bidi};
+}
+
+std::string shownAsWritten(const std::string& character) {
+    return character == "\n" ? "\\n" : character == "\t" ? "\\t" : escaped(character);
+}
+
+// The line is gathered in 4096 bytes. After "pm_test: " and 0 to width - 1
+// bytes of padding, a run of escapes fills the first buffer up to each
+// distance from its end at which it can be handed on, and then a second
+// buffer as far as it takes them (to its very end, for widths that divide
+// 4096), where the message ends.
+TEST(Messages, EscapesFillTheLineBufferAtEveryAlignment) {
+    const size_t line = 4096;
+    for (const EscapeRun& run : escapeRuns()) {
+        for (size_t padding = 0; padding < run.width; ++padding) {
+            SCOPED_TRACE("width " + std::to_string(run.width) + ", padding " +
+                         std::to_string(padding));
+            size_t count = (line - PREFIX.size() - padding) / run.width + line / run.width;
+            std::string text(padding, 'x'), shown(padding, 'x');
+            for (size_t i = 0; i < count; ++i) {
+                const std::string& character = run.characters[i % run.characters.size()];
+                text += character;
+                shown += shownAsWritten(character);
+            }
+            ASSERT_EQ(shown.size(), padding + count * run.width);
+            expectMessage(text, shown);
+        }
+    }
+}
+
+TEST(Messages, AMessageThatCannotBeFormattedSaysSo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "MinGW's printf leaves out a character it cannot convert, and does not fail";
+#endif
+    // The C locale has no multibyte form of U+20AC, so the formatting fails.
+    EXPECT_EXIT(pm_error("%ls", L"\u20ac"), testing::ExitedWithCode(1),
+                testing::Eq(PREFIX + "(the error message could not be formatted)\n"));
+}
+
+TEST(Messages, ReachAFullyBufferedStandardError) {
+    // The process ends by _exit, which flushes no stream.
+    EXPECT_EXIT(
+        {
+            static char buffer[1 << 16];
+            setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            pm_error("%s", "lost?");
+        },
+        testing::ExitedWithCode(1), testing::Eq(PREFIX + "lost?\n"));
+}
+
+}  // namespace
