@@ -1,5 +1,8 @@
 # Read by cpack as it runs: the package's times are the change log's last
-# entry unless the caller says otherwise.
+# entry unless the caller says otherwise (cmake/changelog-date.cmake).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GRAYRAMP_CHANGELOG_EPOCH})
 endif()
+# A zip entry's date is the local time of the machine that packed it:
+# packed in UTC, the same sources make the same zip anywhere.
+set(ENV{TZ} UTC)

@@ -21,6 +21,8 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win32)
   endif()
   set(CPACK_STRIP_FILES ON)
+  include(${CMAKE_SOURCE_DIR}/cmake/changelog-date.cmake)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-date.cmake)
   include(CPack)
   return()
 endif()
@@ -61,12 +63,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The same sources make the same package, as dpkg does it: the archive's
-# times are the date of the change log's last entry, unless the caller
-# gives SOURCE_DATE_EPOCH (cmake/cpack-date.cmake, read when cpack runs).
-find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
-execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CMAKE_SOURCE_DIR}/packaging/changelog -S Timestamp
-                OUTPUT_VARIABLE CPACK_GRAYRAMP_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_SOURCE_DIR}/cmake/changelog-date.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-date.cmake)
 include(CPack)
