@@ -1,6 +1,11 @@
 # What an install lays out, and the packages made of it: for Windows a zip
-# to unpack anywhere, elsewhere the usual Unix tree, or a Debian package.
+# to unpack anywhere, elsewhere the usual Unix tree, a Debian package, or
+# one folder to unpack anywhere (GRAYRAMP_PORTABLE, the release tarballs
+# of cmake/dist.cmake).
 include(GNUInstallDirs)
+# The shells' completions in completion/, each named as its shell looks
+# for it. The folder holds those of them that are there.
+set(grayramp_completions grayramp.bash _grayramp grayramp.fish)
 
 if(WIN32)
   # The program, its licence, and the manual as plain text for users
@@ -14,6 +19,7 @@ if(WIN32)
   install(TARGETS grayramp RUNTIME DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${CMAKE_BINARY_DIR}/grayramp.txt DESTINATION .)
+  install(FILES packaging/README.windows DESTINATION . RENAME README.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME grayramp)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -22,7 +28,24 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win32)
   endif()
   set(CPACK_STRIP_FILES ON)
+  include(${CMAKE_SOURCE_DIR}/cmake/changelog-date.cmake)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-date.cmake)
   include(CPack)
+  return()
+endif()
+
+if(GRAYRAMP_PORTABLE)
+  install(TARGETS grayramp RUNTIME DESTINATION .)
+  install(FILES docs/grayramp.1 DESTINATION doc)
+  foreach(completion ${grayramp_completions})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/completion/${completion})
+      install(FILES completion/${completion} DESTINATION complete)
+    else()
+      message(WARNING "completion/${completion} is missing: the folder is made without it")
+    endif()
+  endforeach()
+  install(FILES LICENSE DESTINATION .)
+  install(FILES packaging/README.linux DESTINATION . RENAME README)
   return()
 endif()
 
@@ -64,12 +87,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The same sources make the same package, as dpkg does it: the archive's
-# times are the date of the change log's last entry, unless the caller
-# gives SOURCE_DATE_EPOCH (cmake/cpack-date.cmake, read when cpack runs).
-find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
-execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CMAKE_SOURCE_DIR}/packaging/changelog -S Timestamp
-                OUTPUT_VARIABLE CPACK_GRAYRAMP_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_SOURCE_DIR}/cmake/changelog-date.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-date.cmake)
 include(CPack)

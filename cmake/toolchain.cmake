@@ -5,6 +5,7 @@
 # build runs under Wine (CMakeLists.txt). Programs for an emulator, and
 # every Windows program, are linked statically: the emulator then needs no
 # sysroot of its own, and the Windows program no DLL but the system's.
+set(grayramp_link_flags "")
 if(GRAYRAMP_TRIPLE MATCHES "-mingw32$")
   set(CMAKE_SYSTEM_NAME Windows)
   # The POSIX threads flavour: GoogleTest needs std::mutex, which GCC 12's
@@ -13,6 +14,9 @@ if(GRAYRAMP_TRIPLE MATCHES "-mingw32$")
   set(CMAKE_CXX_COMPILER ${GRAYRAMP_TRIPLE}-g++-posix)
   set(CMAKE_RC_COMPILER ${GRAYRAMP_TRIPLE}-windres)
   set(grayramp_static ON)
+  # A program's header holds the time it was linked unless told not to:
+  # the same sources must make the same program.
+  set(grayramp_link_flags -Wl,--no-insert-timestamp)
 else()
   set(CMAKE_SYSTEM_NAME Linux)
   if(GRAYRAMP_CLANG)
@@ -35,5 +39,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(grayramp_static)
-  set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+  list(APPEND grayramp_link_flags -static)
 endif()
+list(JOIN grayramp_link_flags " " CMAKE_EXE_LINKER_FLAGS_INIT)
