@@ -78,9 +78,12 @@ static bool sizesMode() {
 [[noreturn]] static void setUpImage(const RampRequest& request) {
     RampRows rows;
     rampBeginImage(stdout, &request, &rows);
-    if (request.width <= MOST_ROW_WRITTEN)
+    bool written = request.width <= MOST_ROW_WRITTEN;
+    if (written)
         rampWriteRow(stdout, &rows, 0);
-    pm_outend();
+    // An image of one row went out whole with it.
+    if (!written || request.height > 1)
+        pm_outend();
     rampEndRows(&rows);
     _exit(0);
 }
