@@ -64,24 +64,32 @@ static inline gray ellipseLevel(double yy, double xx, double maxval) {
     return (gray)(level < 0 ? 0 : level);
 }
 
+// What a mirrored ramp makes of an axis's relative distance: the distance
+// itself for the rectangle, its square for the ellipse.
+static inline double axisTerm(RampKind kind, double distance) {
+    return kind == RAMP_ELLIPSE ? distance * distance : distance;
+}
+
+// A mirrored ramp's level from the terms of its row and its column.
+static inline gray mirroredLevel(RampKind kind, double rowTerm, double columnTerm, double maxval) {
+    return kind == RAMP_ELLIPSE ? ellipseLevel(rowTerm, columnTerm, maxval)
+                                : rectangleLevel(rowTerm, columnTerm, maxval);
+}
+
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
                 uint32_t col) {
-    double maxval = request->maxval;
-    switch (request->kind) {
+    RampKind kind = request->kind;
+    switch (kind) {
     case RAMP_LEFT_RIGHT:
         return linearLevel(col, request->maxval, request->width);
     case RAMP_TOP_BOTTOM:
         return linearLevel(row, request->maxval, request->height);
     case RAMP_RECTANGLE:
-        return rectangleLevel(relativeDistance(halfHeight, row), relativeDistance(halfWidth, col),
-                              maxval);
-    case RAMP_ELLIPSE: {
-        double y = relativeDistance(halfHeight, row);
-        double x = relativeDistance(halfWidth, col);
-        return ellipseLevel(y * y, x * x, maxval);
+    case RAMP_ELLIPSE:
+        return mirroredLevel(kind, axisTerm(kind, relativeDistance(halfHeight, row)),
+                             axisTerm(kind, relativeDistance(halfWidth, col)), request->maxval);
     }
-    }
-    pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)request->kind);
+    pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)kind);
 }
 
 bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
@@ -95,10 +103,8 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
         return;
     // Columns 0 to halfWidth: the rest of a row mirrors them.
     rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
-    for (uint32_t col = 0; col <= rows->halfWidth; ++col) {
-        double x = relativeDistance(rows->halfWidth, col);
-        rows->columnTerm[col] = request->kind == RAMP_ELLIPSE ? x * x : x;
-    }
+    for (uint32_t col = 0; col <= rows->halfWidth; ++col)
+        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(rows->halfWidth, col));
 }
 
 // A rectangle or ellipse sample depends on its column only through the
@@ -135,6 +141,23 @@ static inline __attribute__((always_inline)) void mirrorRow(unsigned char* __res
         right[done] = left[half - 1 - done];
 }
 
+// The row of a mirrored ramp of kind Kind: columns 0 to the centre from
+// the column table, the rest their mirror.
+template <bool Wide, RampKind Kind>
+static inline __attribute__((always_inline)) void fillMirroredRow(const RampRows* rows,
+                                                                  uint32_t row,
+                                                                  unsigned char* __restrict out) {
+    double maxval = rows->request.maxval;
+    const double* __restrict columnTerm = rows->columnTerm;
+    uint32_t half = rows->halfWidth;
+    double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
+    for (uint32_t col = 0; col <= half; ++col)
+        // The analyser does not see that rampBeginRows made the table for
+        // these kinds. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
+        pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm[col], maxval), Wide);
+    mirrorRow<Wide>(out, rows->request.width, half);
+}
+
 // One row of any kind as the raster's bytes, written once and compiled
 // for every code path. Each sample goes through the same operations on
 // the same operands as in rampSample, so the paths agree with it bit for
@@ -144,9 +167,6 @@ static inline __attribute__((always_inline)) void fillRowAs(const RampRows* rows
                                                             unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
     uint32_t width = request->width;
-    double maxval = request->maxval;
-    const double* __restrict columnTerm = rows->columnTerm;
-    uint32_t half = rows->halfWidth;
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
         for (uint32_t col = 0; col < width; ++col)
@@ -158,24 +178,13 @@ static inline __attribute__((always_inline)) void fillRowAs(const RampRows* rows
             pgm_putrawsample(out, col, level, Wide);
         return;
     }
-    case RAMP_RECTANGLE: {
-        double y = relativeDistance(rows->halfHeight, row);
-        for (uint32_t col = 0; col <= half; ++col)
-            // The analyser does not see that rampBeginRows made the table
-            // for this kind. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            pgm_putrawsample(out, col, rectangleLevel(y, columnTerm[col], maxval), Wide);
-        break;
+    case RAMP_RECTANGLE:
+        fillMirroredRow<Wide, RAMP_RECTANGLE>(rows, row, out);
+        return;
+    case RAMP_ELLIPSE:
+        fillMirroredRow<Wide, RAMP_ELLIPSE>(rows, row, out);
+        return;
     }
-    case RAMP_ELLIPSE: {
-        double y = relativeDistance(rows->halfHeight, row);
-        double yy = y * y;
-        for (uint32_t col = 0; col <= half; ++col)
-            // As above. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-            pgm_putrawsample(out, col, ellipseLevel(yy, columnTerm[col], maxval), Wide);
-        break;
-    }
-    }
-    mirrorRow<Wide>(out, width, half);
 }
 
 void rampFillRow(const RampRows* rows, uint32_t row, unsigned char* bytes) {
