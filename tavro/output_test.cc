@@ -32,7 +32,7 @@ std::string readFile(const char* name) {
 std::string piece(size_t n, unsigned seed) {
     std::string bytes(n, '\0');
     for (size_t i = 0; i < n; ++i)
-        bytes[i] = (char)(seed * 131 + i * 7 + i / 251);
+        bytes[i] = (char)((size_t)seed * 131 + i * 7 + i / 251);
     return bytes;
 }
 
