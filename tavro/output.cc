@@ -177,7 +177,7 @@ static void widenPipe(int fd) {
 
 void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
     output.file = file;
-    errno = 0;
+    pm_clearwritereason(file);
     if (fflush(file) != 0)
         writeFailed(pm_writereason(errno));
     output.fd = fileno(file);
