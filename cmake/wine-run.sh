@@ -13,7 +13,7 @@ export WINEPREFIX WINEDEBUG=-all
 # would hold its streams open, and a reader of them would wait for them.
 # They are Wine's, not the program's, and run without the caller's
 # file-size limit as far as it can be lifted: a server started under a
-# small one is killed by it, and every program in the prefix with it.
+# small one is killed by it, and the programs running in the prefix with it.
 (
   ulimit -S -f "$(ulimit -H -f)" 2>/dev/null
   wineserver -p60 </dev/null >/dev/null 2>&1

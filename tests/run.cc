@@ -43,6 +43,7 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         pipe(errPipe) != 0)
         abort();
     std::vector<char*> argv;
+    bool runnerCommand = false;
     std::string name = options.programName;
     const char* path = options.program;
 #ifdef GRAYRAMP_EMULATOR
@@ -64,8 +65,9 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     else if (strcmp(path, MISUSE_PATH) == 0)
         standIn = getenv("MISUSE_UNDER_TEST");
     const char* runner = getenv("GRAYRAMP_RUNNER");
+    runnerCommand = runner != nullptr && runner[0] != '\0';
     std::string program = standIn != nullptr && standIn[0] != '\0' ? standIn : path;
-    if (runner != nullptr && runner[0] != '\0') {
+    if (runnerCommand) {
         path = runner;
         argv.push_back(const_cast<char*>(runner));
         argv.push_back(program.data());
@@ -105,7 +107,8 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         } else if (options.sink == Sink::SmallFile) {
             dup2(file, 1);
             close(file);
-            signal(SIGXFSZ, SIG_IGN);
+            if (!runnerCommand)
+                signal(SIGXFSZ, SIG_IGN);
         } else {
             close(1);
             if (options.sink == Sink::ClosedWithInput || options.sink == Sink::AllClosed)

@@ -17,10 +17,12 @@ enum class Sink {
     NonBlockingSocket,  // a stream socket in non-blocking mode
 };
 
-// The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. The program's
-// SIGXFSZ is ignored there, so that a write past the limit fails with EFBIG
-// rather than kill it; only the soft limit is set, which the Wine wrapper
-// lifts for Wine's own processes.
+// The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
+// there, so that a write past the limit fails with EFBIG rather than kill
+// the program: by the runner for a program it starts itself, by the runner
+// command where there is one (the Wine wrapper, since Windows has no such
+// signal). Only the soft limit is set, which the wrapper lifts for Wine's
+// own processes.
 constexpr unsigned long SMALL_FILE_BYTES = 512;
 
 struct RunOptions {
