@@ -11,8 +11,14 @@ export WINEPREFIX WINEDEBUG=-all
 # services Wine starts with it, are started apart from the program's
 # streams (by a program that does nothing): started by the program, they
 # would hold its streams open, and a reader of them would wait for them.
-wineserver -p60 </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# They are Wine's, not the program's, and run without the caller's
+# file-size limit as far as it can be lifted: a server started under a
+# small one is killed by it, and the programs running in the prefix with it.
+(
+  ulimit -S -f "$(ulimit -H -f)" 2>/dev/null
+  wineserver -p60 </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+)
 
 # Wine opens descriptors of its own (its connection to the server among
 # them), which land on the lowest free one: where the caller closed

@@ -117,7 +117,7 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
     if (output.buffer != nullptr)
         pm_error("INTERNAL ERROR - a unit of output was begun while another was open");
     output.file = file;
-    errno = 0;
+    pm_clearwritereason(file);
     if (fflush(file) != 0)
         writeFailed(pm_writereason(errno));
     output.fd = fileno(file);

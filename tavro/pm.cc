@@ -259,10 +259,26 @@ void* pm_allocrow(uint32_t cols, size_t size) {
 
 void pm_freerow(void* row) { free(row); }
 
+#ifdef _WIN32
+// The system's own words for a Windows error that has no C library
+// counterpart, less the full stop and line end that end them; null where
+// it has none.
+static const char* systemText(DWORD code) {
+    static char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && strchr(". \r\n", text[length - 1]) != nullptr)
+        --length;
+    text[length] = '\0';
+    return length > 0 ? text : nullptr;
+}
+#endif
+
 const char* pm_writereason(int err) {
 #ifdef _WIN32
     if (err == 0 || err == EINVAL) {
-        switch (GetLastError()) {
+        DWORD code = GetLastError();
+        switch (code) {
         case ERROR_BROKEN_PIPE:
         case ERROR_NO_DATA:             // Windows' word for a reader gone
         case ERROR_PIPE_NOT_CONNECTED:  // and Wine's
@@ -274,7 +290,14 @@ const char* pm_writereason(int err) {
             return strerror(EBADF);
         case ERROR_ACCESS_DENIED:
             return strerror(EACCES);
+        case ERROR_SUCCESS:
+            break;
         default:
+            // Wine's answer to a write past a file-size limit among them
+            // (ERROR_GEN_FAILURE): the system's words say more than
+            // "write error".
+            if (const char* text = systemText(code))
+                return text;
             break;
         }
     }
@@ -284,6 +307,16 @@ const char* pm_writereason(int err) {
 
 void pm_writefailed(FILE* file, const char* reason) {
     pm_error("Cannot write %s: %s", pm_streamname(file), reason);
+}
+
+void pm_clearwritereason(FILE* file) {
+    errno = 0;
+#ifdef _WIN32
+    if (!ferror(file))
+        SetLastError(ERROR_SUCCESS);
+#else
+    (void)file;
+#endif
 }
 
 const char* pm_streamname(FILE* file) {
@@ -312,10 +345,10 @@ void pm_setfinished(FILE* file) {
 void pm_close(FILE* file) {
     // Closing the stream would cut the image short: the program broke its
     // promise to the writer, and status 0 would hide it.
-    if (file != nullptr && file == unfinishedFile)
+    if (unfinishedFile != nullptr && file == unfinishedFile)
         pm_error("INTERNAL ERROR - %s was closed before its %s was complete", pm_streamname(file),
                  unfinishedWhat);
-    errno = 0;
+    pm_clearwritereason(file);
     // fflush reports a failure of the last write; ferror one that an earlier
     // write met and that nobody reported.
     if (fflush(file) != 0 || ferror(file))

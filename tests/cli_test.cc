@@ -297,65 +297,96 @@ TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
               "grayramp: width argument must be a positive number.  You specified '-help'\n");
 }
 
-TEST(FamilyOptions, HelpIntoAFullDeviceIsAFailure) {
-    if (!haveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    RunOptions options;
-    options.sink = Sink::DevFull;
-    RunResult result = runGrayramp({"-help"}, options);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
-}
+// A failed output is one message and status 1, whatever the image, the
+// form, the way the output fails and the path its bytes take: the image's
+// own writer or the C library's (-help).
+const char* const NO_SPACE = "grayramp: Cannot write standard output: No space left on device\n";
+const char* const BAD_FD = "grayramp: Cannot write standard output: Bad file descriptor\n";
+const char* const TOO_LARGE = "grayramp: Cannot write standard output: File too large\n";
 
-TEST(Faults, FullDeviceIsAFailure) {
-    if (!haveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    RunOptions options;
-    options.sink = Sink::DevFull;
-    RunResult result = runGrayramp({"-ellipse", "300", "300"}, options);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
-}
+struct OutputFailure {
+    std::vector<std::string> args;
+    Sink sink;
+    const char* err;  // standard error, or null where it is closed
+    int status;
+};
 
-TEST(Faults, SmallImageIntoFullDeviceIsAFailureToo) {
-    // The whole image is one write, made when its last row is complete:
-    // that write must fail the run, although it is the only one.
-    if (!haveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    RunOptions options;
-    options.sink = Sink::DevFull;
-    RunResult result = runGrayramp({"-lr", "1", "1"}, options);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: No space left on device\n");
-}
+// One line a case.
+// clang-format off
+const OutputFailure OUTPUT_FAILURES[] = {
+    {{"-lr", "-maxval", "255", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-lr", "-maxval", "255", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-lr", "-maxval", "65535", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-lr", "-maxval", "65535", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-tb", "-maxval", "255", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-tb", "-maxval", "255", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-tb", "-maxval", "65535", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-tb", "-maxval", "65535", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-rectangle", "-maxval", "255", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-rectangle", "-maxval", "255", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-rectangle", "-maxval", "65535", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-rectangle", "-maxval", "65535", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "-maxval", "255", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "-maxval", "255", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "-maxval", "65535", "1000", "700"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "-maxval", "65535", "1000", "700", "-plain"}, Sink::DevFull, NO_SPACE, 1},
+    // Less than a block: the whole image is one write, made when its last
+    // row is complete, and that write must fail the run although it is the
+    // only one.
+    {{"-ellipse", "300", "300"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-lr", "1", "1"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-help"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-tb", "10", "10"}, Sink::Closed, BAD_FD, 1},
+    {{"-tb", "10", "10"}, Sink::ClosedWithInput, BAD_FD, 1},
+    // Nobody hears why, but the status still says that the run failed.
+    {{"-bogus"}, Sink::AllClosed, nullptr, 1},
+    {{"-lr", "10", "10"}, Sink::AllClosed, nullptr, 1},
+    // Past the file-size limit a write fails, partway through a block or
+    // a line of the plain form.
+    {{"-lr", "3000", "3000"}, Sink::SmallFile, TOO_LARGE, 1},
+    {{"-ellipse", "-plain", "30", "30"}, Sink::SmallFile, TOO_LARGE, 1},
+    {{"-help"}, Sink::SmallFile, TOO_LARGE, 1},
+};
+// clang-format on
 
-TEST(Faults, ClosedStandardOutputIsAFailure) {
-    RunOptions options;
-    options.sink = Sink::Closed;
-    RunResult result = runGrayramp({"-tb", "10", "10"}, options);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "grayramp: Cannot write standard output: Bad file descriptor\n");
-}
-
-TEST(Faults, EveryRampAndDepthIntoAFullDeviceFails) {
-    if (!haveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    RunOptions options;
-    options.sink = Sink::DevFull;
-    for (const char* kind : {"-lr", "-tb", "-rectangle", "-ellipse"}) {
-        for (const char* maxval : {"255", "65535"}) {
-            for (bool plain : {false, true}) {
-                std::vector<std::string> args = {kind, "-maxval", maxval, "1000", "700"};
-                if (plain)
-                    args.push_back("-plain");
-                RunResult result = runGrayramp(args, options);
-                EXPECT_EQ(result.exitStatus, 1) << describe(args);
-                EXPECT_EQ(result.err,
-                          "grayramp: Cannot write standard output: No space left on device\n")
-                    << describe(args);
-            }
+TEST(Faults, FailedOutputIsOneMessageAndStatusOne) {
+    bool skipped = false;
+    for (const OutputFailure& failure : OUTPUT_FAILURES) {
+        SCOPED_TRACE(describe(failure.args));
+        if (failure.sink == Sink::DevFull && !haveDevFull()) {
+            skipped = true;
+            continue;
+        }
+        RunOptions options;
+        options.sink = failure.sink;
+        options.timeLimitSeconds = 120;
+        RunResult result = runGrayramp(failure.args, options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, failure.status);
+        if (failure.err == nullptr)
+            continue;
+        if (failure.sink == Sink::SmallFile && underWine()) {
+            // Wine turns the limit's EFBIG into a general failure, which the
+            // program tells in the system's words, or into a short write,
+            // which the C library calls an invalid argument: not the native
+            // program's words.
+            EXPECT_EQ(result.err.rfind("grayramp: Cannot write standard output: ", 0), 0u)
+                << result.err;
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        } else {
+            EXPECT_EQ(result.err, failure.err);
         }
     }
+    // And the run after them is whole: under Wine, none of them has left
+    // the prefix's server unable to start another program.
+    RunOptions options;
+    options.timeLimitSeconds = 120;
+    RunResult result = runGrayramp({"-lr", "3", "1"}, options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, std::string("P5\n3 1\n255\n\x00\x7f\xff", 14));
+    if (skipped)
+        GTEST_SKIP() << "no /dev/full here: its cases were skipped";
 }
 
 TEST(Faults, ReaderThatLeavesEarlyEndsTheRun) {

@@ -9,7 +9,32 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+// The milliseconds until deadline, at least 0; -1 where there is none.
+static int millisecondsLeft(const struct timespec& deadline) {
+    if (deadline.tv_sec == 0)
+        return -1;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left =
+        (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+    return left > 0 ? (int)left : 0;
+}
+
+// A regular file of its own for Sink::SmallFile, gone from the file system
+// as soon as it is opened.
+static int openScratchFile() {
+    const char* dir = getenv("TMPDIR");
+    std::string name =
+        std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/grayramp-run-XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        abort();
+    unlink(name.c_str());
+    return fd;
+}
 
 static RunResult runOnce(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
@@ -18,6 +43,7 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         pipe(errPipe) != 0)
         abort();
     std::vector<char*> argv;
+    bool runnerCommand = false;
     std::string name = options.programName;
     const char* path = options.program;
 #ifdef GRAYRAMP_EMULATOR
@@ -39,8 +65,9 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     else if (strcmp(path, MISUSE_PATH) == 0)
         standIn = getenv("MISUSE_UNDER_TEST");
     const char* runner = getenv("GRAYRAMP_RUNNER");
+    runnerCommand = runner != nullptr && runner[0] != '\0';
     std::string program = standIn != nullptr && standIn[0] != '\0' ? standIn : path;
-    if (runner != nullptr && runner[0] != '\0') {
+    if (runnerCommand) {
         path = runner;
         argv.push_back(const_cast<char*>(runner));
         argv.push_back(program.data());
@@ -55,10 +82,15 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    int file = options.sink == Sink::SmallFile ? openScratchFile() : -1;
     pid_t pid = fork();
     if (pid < 0)
         abort();
     if (pid == 0) {
+        // In a process group of its own, which the time limit ends whole:
+        // under Wine the program is not the process started.
+        if (options.timeLimitSeconds)
+            setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
         dup2(errPipe[1], 2);
         for (const std::string& setting : options.environment)
@@ -72,8 +104,17 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);
             close(full);
+        } else if (options.sink == Sink::SmallFile) {
+            dup2(file, 1);
+            close(file);
+            if (!runnerCommand)
+                signal(SIGXFSZ, SIG_IGN);
         } else {
             close(1);
+            if (options.sink == Sink::ClosedWithInput || options.sink == Sink::AllClosed)
+                close(0);
+            if (options.sink == Sink::AllClosed)
+                close(2);
         }
         close(outPipe[0]);
         close(outPipe[1]);
@@ -83,22 +124,39 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             struct rlimit limit = {options.addressLimit, options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.sink == Sink::SmallFile) {
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = SMALL_FILE_BYTES;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execvp(path, argv.data());
         _exit(127);
     }
+    if (options.timeLimitSeconds)
+        setpgid(pid, pid);
+    if (file >= 0)
+        close(file);
     close(outPipe[1]);
     close(errPipe[1]);
 
     RunResult result;
+    struct timespec deadline = {0, 0};
+    if (options.timeLimitSeconds) {
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += options.timeLimitSeconds;
+    }
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     char buffer[65536];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+    while (open > 0 && !result.timedOut) {
+        int ready = poll(fds, 2, millisecondsLeft(deadline));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             abort();
         }
+        result.timedOut = ready == 0;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -115,8 +173,20 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             }
         }
     }
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd >= 0)
+            close(fds[i].fd);
+    }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while (options.timeLimitSeconds && !result.timedOut &&
+           (ended = waitpid(pid, &status, WNOHANG)) != pid) {
+        result.timedOut = millisecondsLeft(deadline) == 0;
+        usleep(10000);
+    }
+    if (result.timedOut)
+        kill(-pid, SIGKILL);
+    while (ended != pid && (ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);

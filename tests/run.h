@@ -10,9 +10,20 @@ enum class Sink {
     Pipe,               // standard output read back through a pipe
     DevFull,            // standard output is /dev/full: every write fails
     Closed,             // standard output is closed
+    ClosedWithInput,    // standard input and output are closed
+    AllClosed,          // standard input, output and error are closed: err stays empty
+    SmallFile,          // a regular file past whose first SMALL_FILE_BYTES every write fails
     NonBlockingPipe,    // a pipe in non-blocking mode, as ssh and node leave them
     NonBlockingSocket,  // a stream socket in non-blocking mode
 };
+
+// The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
+// there, so that a write past the limit fails with EFBIG rather than kill
+// the program: by the runner for a program it starts itself, by the runner
+// command where there is one (the Wine wrapper, since Windows has no such
+// signal). Only the soft limit is set, which the wrapper lifts for Wine's
+// own processes.
+constexpr unsigned long SMALL_FILE_BYTES = 512;
 
 struct RunOptions {
     const char* program = GRAYRAMP_PATH;  // the program run
@@ -23,13 +34,15 @@ struct RunOptions {
     std::string programName = "grayramp";  // argv[0], which any caller may choose
     unsigned readPauseMicros = 0;  // the reader sleeps this long after each read of 64 KiB at most
     std::vector<std::string> environment;  // NAME=VALUE set for the child
+    unsigned timeLimitSeconds = 0;  // kill the child's process group after this long, 0 for never
 };
 
 struct RunResult {
-    int exitStatus = -1;  // the status passed to exit, or -1 when killed by a signal
-    int signal = 0;       // the signal that ended it, or 0
-    std::string out;      // standard output, as far as it was read
-    std::string err;      // standard error
+    int exitStatus = -1;    // the status passed to exit, or -1 when killed by a signal
+    int signal = 0;         // the signal that ended it, or 0
+    bool timedOut = false;  // killed at the time limit
+    std::string out;        // standard output, as far as it was read
+    std::string err;        // standard error
 };
 
 // Runs options.program, grayramp unless said otherwise, with args (argv[0]
