@@ -439,6 +439,12 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
     EXPECT_EQ(result.exitStatus, 0);
     Pgm image = decodePgm(result.out);
     EXPECT_TRUE(image.valid) << image.error;
+    // A row of 200 MB needs those bytes and no array of 4-byte samples
+    // beside them.
+    options.sink = Sink::DevNull;
+    result = runGrayramp({"-tb", "200000000", "2"}, options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

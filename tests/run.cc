@@ -38,7 +38,7 @@ static int openScratchFile() {
 
 static RunResult runOnce(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
-    bool socket = options.sink == Sink::NonBlockingSocket;
+    bool socket = options.sink == Sink::NonBlockingSocket || options.sink == Sink::FullSocket;
     if ((socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, outPipe) : pipe(outPipe)) != 0 ||
         pipe(errPipe) != 0)
         abort();
@@ -100,6 +100,16 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         } else if (options.sink == Sink::NonBlockingPipe || socket) {
             dup2(outPipe[1], 1);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+            // A socket's room cannot be widened as a pipe's can: full, its
+            // first write by the program is refused until the reader reads.
+            char filler[4096];
+            memset(filler, 'x', sizeof filler);
+            while (options.sink == Sink::FullSocket && write(1, filler, sizeof filler) > 0) {
+            }
+        } else if (options.sink == Sink::DevNull) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(null);
         } else if (options.sink == Sink::DevFull) {
             int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);
@@ -149,6 +159,8 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     char buffer[65536];
+    if (options.readDelayMicros)
+        usleep(options.readDelayMicros);
     while (open > 0 && !result.timedOut) {
         int ready = poll(fds, 2, millisecondsLeft(deadline));
         if (ready < 0) {

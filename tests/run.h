@@ -15,6 +15,8 @@ enum class Sink {
     SmallFile,          // a regular file past whose first SMALL_FILE_BYTES every write fails
     NonBlockingPipe,    // a pipe in non-blocking mode, as ssh and node leave them
     NonBlockingSocket,  // a stream socket in non-blocking mode
+    FullSocket,         // such a socket, filled with 'x' bytes before the program starts
+    DevNull,            // /dev/null: nothing is read back
 };
 
 // The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
@@ -33,6 +35,7 @@ struct RunOptions {
     bool noProgramName = false;  // run with an empty argv, not even argv[0]
     std::string programName = "grayramp";  // argv[0], which any caller may choose
     unsigned readPauseMicros = 0;  // the reader sleeps this long after each read of 64 KiB at most
+    unsigned readDelayMicros = 0;  // and this long before its first
     std::vector<std::string> environment;  // NAME=VALUE set for the child
     unsigned timeLimitSeconds = 0;  // kill the child's process group after this long, 0 for never
 };
