@@ -73,20 +73,6 @@ static inline gray rawSample(const unsigned char* bytes, uint32_t col, bool wide
              image.maxval);
 }
 
-// A raw sample read as a 16-bit word, in the host's order, then put in the
-// raster's: the compiler makes a vector of such loads and swaps, where a
-// sample assembled from its two bytes by shifts is not.
-static inline uint16_t wideSample(const unsigned char* bytes, size_t i) {
-    uint16_t word;
-    memcpy(&word, bytes + 2 * i, 2);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    word = __builtin_bswap16(word);
-#else
-    static_assert(__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__, "a byte order other than the two");
-#endif
-    return word;
-}
-
 // The largest sample of a raw row, written once and compiled for every
 // path. The largest so far is kept as wide as a sample, so that the loop
 // is a vector maximum.
@@ -100,7 +86,7 @@ static inline __attribute__((always_inline)) gray rawMaximum(const unsigned char
     }
     uint16_t largest = 0;
     for (size_t i = 0; i < n; ++i) {
-        uint16_t sample = wideSample(bytes, i);
+        uint16_t sample = (uint16_t)(bytes[2 * i] << 8 | bytes[2 * i + 1]);
         largest = sample > largest ? sample : largest;
     }
     return largest;
