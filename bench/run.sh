@@ -9,8 +9,10 @@
 #      that writes one static buffer again and again;
 #   4. peak memory, a short image against a tall one;
 #   5. start-up, against /bin/true;
-#   6. the row fill and the packing alone (Google Benchmark);
-#   7. the Debian package's hardened build against the plain one.
+#   6. the row fill alone (Google Benchmark), on each code path;
+#   7. the Debian package's hardened build against the plain one;
+#   8. a row's fixed cost: images of rows one or sixteen samples wide,
+#      against `head -c` of as many bytes.
 #
 #   bash bench/run.sh              # full run, several minutes
 #   RUNS=3 bash bench/run.sh       # quicker, noisier
@@ -21,7 +23,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
-sections=${SECTIONS:-1234567}
+sections=${SECTIONS:-12345678}
 size=20000
 want() { [[ $sections == *$1* ]]; }
 
@@ -159,8 +161,8 @@ fi
 
 echo
 if want 6; then
-echo "6. row fill and packing alone, 20000 samples a row:"
-build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^(fill|fillraw|pack)/'
+echo "6. row fill alone, 20000 samples a row:"
+build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^fill/'
 
 fi
 
@@ -178,5 +180,21 @@ done
 for args in "-lr $size $size" "-tb -maxval 65535 $size $size"; do
   read -r ours base < <(medians "$runs" "$hardened $args | cat >/dev/null" "$exe $args | cat >/dev/null")
   printf '%-42s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+done
+fi
+
+echo
+if want 8; then
+# Narrow rows are many rows for few bytes: what each row costs beyond its
+# bytes shows here. The target for -lr is at most 3 times head -c.
+echo "8. a row's fixed cost: seconds, and grayramp / head -c of the same bytes"
+printf '%-22s %-9s %10s %10s %7s\n' command sink grayramp head ratio
+for args in "-lr 1 20000000" "-tb 1 20000000" "-ellipse 1 20000000" "-tb 16 10000000" "-lr 16 10000000"; do
+  cmd="$exe $args"
+  bytes=$($cmd | wc -c)
+  read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
+  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
+  read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
+  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
 done
 fi
