@@ -154,7 +154,7 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     struct timespec deadline = {0, 0};
     if (options.timeLimitSeconds) {
         clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += options.timeLimitSeconds;
+        deadline.tv_sec += (time_t)options.timeLimitSeconds;
     }
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
