@@ -119,20 +119,23 @@ TEST(NonBlockingOutput, ASlowReaderGetsTheWholeImage) {
 }
 
 TEST(NonBlockingOutput, HelpAndVersionWaitOutAFullOutput) {
-    // The reader leaves the socket full for a while: the program's first
+    // The reader leaves the output full for a while: the program's first
     // write is refused, and must be made again once there is room.
-    for (const char* option : {"-help", "-version"}) {
-        RunResult clean = runGrayramp({option});
-        RunOptions options;
-        options.sink = Sink::FullSocket;
-        options.readDelayMicros = 200000;
-        RunResult result = runGrayramp({option}, options);
-        EXPECT_EQ(result.exitStatus, 0) << option << ": " << result.err;
-        EXPECT_EQ(result.err, "");
-        size_t filler = result.out.find_first_not_of('x');
-        ASSERT_NE(filler, std::string::npos) << option;
-        EXPECT_GT(filler, 0u);
-        EXPECT_EQ(result.out.substr(filler), clean.out) << option;
+    for (Sink sink : {Sink::FullPipe, Sink::FullSocket}) {
+        for (const char* option : {"-help", "-version"}) {
+            SCOPED_TRACE(option);
+            RunResult clean = runGrayramp({option});
+            RunOptions options;
+            options.sink = sink;
+            options.readDelayMicros = 200000;
+            RunResult result = runGrayramp({option}, options);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            size_t filler = result.out.find_first_not_of('x');
+            ASSERT_NE(filler, std::string::npos);
+            EXPECT_GT(filler, 0u);
+            EXPECT_EQ(result.out.substr(filler), clean.out);
+        }
     }
 }
 

@@ -97,14 +97,21 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             putenv(strdup(setting.c_str()));
         if (options.sink == Sink::Pipe) {
             dup2(outPipe[1], 1);
-        } else if (options.sink == Sink::NonBlockingPipe || socket) {
+        } else if (options.sink == Sink::NonBlockingPipe || options.sink == Sink::FullPipe ||
+                   socket) {
             dup2(outPipe[1], 1);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
-            // A socket's room cannot be widened as a pipe's can: full, its
-            // first write by the program is refused until the reader reads.
+            // Full, and with no more room to be had (the program widens a
+            // pipe to 1 MiB, and a socket not at all), the output refuses
+            // the program's first write until the reader reads.
+            bool full = options.sink == Sink::FullSocket || options.sink == Sink::FullPipe;
+#ifdef F_SETPIPE_SZ
+            if (options.sink == Sink::FullPipe)
+                fcntl(1, F_SETPIPE_SZ, 1024 * 1024);
+#endif
             char filler[4096];
             memset(filler, 'x', sizeof filler);
-            while (options.sink == Sink::FullSocket && write(1, filler, sizeof filler) > 0) {
+            while (full && write(1, filler, sizeof filler) > 0) {
             }
         } else if (options.sink == Sink::DevNull) {
             int null = open("/dev/null", O_WRONLY);

@@ -16,6 +16,7 @@ enum class Sink {
     NonBlockingPipe,    // a pipe in non-blocking mode, as ssh and node leave them
     NonBlockingSocket,  // a stream socket in non-blocking mode
     FullSocket,         // such a socket, filled with 'x' bytes before the program starts
+    FullPipe,           // a non-blocking pipe of the most room a pipe is widened to, so filled
     DevNull,            // /dev/null: nothing is read back
 };
 
