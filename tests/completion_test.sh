@@ -97,10 +97,10 @@ PS1='\$ '
 HISTFILE=
 $1
 source '$completion'
-spec=\$(complete -p grayramp) || exit
-probe_function=\${spec#*-F }
+binding=\$(complete -p grayramp) || exit
+probe_function=\${binding#*-F }
 probe_function=\${probe_function%% *}
-eval "\${spec/-F \$probe_function /-F probe_words }"
+eval "\${binding/-F \$probe_function /-F probe_words }"
 probe_case=1
 probe_words() {
   "\$probe_function" "\$@"
