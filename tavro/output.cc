@@ -171,18 +171,18 @@ void pm_outrepeat(uint32_t times) {
         start = output.used - n;
         end = output.used;
     }
-    uint64_t left = times;
+    size_t left = times;
     while (left > 0) {
         size_t copies;
         if (end > output.used) {
             copies = (end - output.used) / n;
-            copies = copies < left ? copies : (size_t)left;
+            copies = copies < left ? copies : left;
         } else {
             // As many as are queued, and no more than reach the block.
             copies = (output.used - start) / n;
             size_t toBlock = (BLOCK_BYTES - output.used + n - 1) / n;
             copies = copies < toBlock ? copies : toBlock;
-            copies = copies < left ? copies : (size_t)left;
+            copies = copies < left ? copies : left;
             memcpy(buffer + output.used, buffer + output.used - copies * n, copies * n);
             end = output.used + copies * n;
         }
