@@ -23,8 +23,8 @@ RunOptions withFaults(const std::string& faults) {
     return options;
 }
 
-// Images of several blocks, of repeated rows (whose writes gather many
-// pieces), of both depths and of the plain form.
+// Images of several blocks, of repeated rows (whose blocks of copies go
+// out again as they lie), of both depths and of the plain form.
 const std::vector<std::string> IMAGES[] = {
     {"-ellipse", "1000", "700"},
     {"-lr", "5000", "300"},

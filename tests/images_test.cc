@@ -11,8 +11,8 @@ struct Shape {
     uint32_t width, height;
 };
 
-// Tall, wide, odd and even, a row or a column alone, and rows long enough
-// to be repeated from where they lie rather than copied.
+// Tall, wide, odd and even, a row or a column alone, and rows whose
+// repeats fill a block with whole copies (4096 bytes) or not.
 const Shape SHAPES[] = {{3, 2000}, {1, 513}, {2999, 3}, {301, 200}, {300, 201},
                         {64, 64},  {1, 1},   {5000, 9}, {4096, 17}};
 

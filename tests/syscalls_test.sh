@@ -33,9 +33,7 @@ for ramp in -lr -tb -rectangle -ellipse; do
   check $ramp -maxval 65535 5000 700
   check $ramp -plain 3000 100
 done
-# Narrow repeated rows: copied below the size at which a repeat is handed
-# over again from where it lies, and handed over at and above it, where a
-# block takes many entries of the queue.
+# Narrow repeated rows, whose copies divide the block or do not.
 for width in 3000 4096 4161 4162 4200 9000; do
   check -lr $width 400
 done
