@@ -37,8 +37,8 @@ struct Output {
     FILE* file;             // its stream, for messages
     int fd;                 // the stream's descriptor, which the bytes go to
     unsigned char* buffer;  // buffer[0..used) waits for the kernel; null between units
-    size_t pieceBytes;      // the longest piece the writer declared
-    size_t size;            // the buffer's room: a block and one piece
+    size_t pieceBytes;      // the longest piece the writer declared; the buffer has room
+                            // for a block and one such piece
     size_t used;            // bytes queued
     size_t lastPiece;       // where the piece last queued begins in buffer; it may lie
                             // past used once the buffer has been delivered
@@ -124,7 +124,6 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
     output.buffer =
         (unsigned char*)pm_allocbytes("the output buffer", count, size, BLOCK_BYTES + slack);
     output.pieceBytes = (size_t)count * size + slack;
-    output.size = BLOCK_BYTES + output.pieceBytes;
     output.used = 0;
     output.lastPiece = 0;
     output.lastPieceBytes = 0;
@@ -132,7 +131,8 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
 }
 
 unsigned char* pm_outroom(size_t bytes) {
-    if (output.buffer == nullptr || bytes > output.pieceBytes || output.size - output.used < bytes)
+    if (output.buffer == nullptr || bytes > output.pieceBytes ||
+        BLOCK_BYTES + output.pieceBytes - output.used < bytes)
         pm_error("INTERNAL ERROR - no room for %zu byte%s of output", bytes, bytes == 1 ? "" : "s");
     return output.buffer + output.used;
 }
