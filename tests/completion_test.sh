@@ -31,13 +31,25 @@ fi
 # to file names would put on the line.
 cases='grayramp -|-ellipse -help -lr -maxval -plain -rectangle -tb -version
 grayramp --|--ellipse --help --lr --maxval --plain --rectangle --tb --version
-grayramp -lr -|-ellipse -help -lr -maxval -plain -rectangle -tb -version
+grayramp -lr -|-help -maxval -plain -version
 grayramp -e|-ellipse
 grayramp --rec|--rectangle
 grayramp -lr -p|-plain
 grayramp -lr --v|--version
 grayramp 10 20 -t|-tb
 grayramp -x|
+grayramp -ellipse -|-help -maxval -plain -version
+grayramp -ell --|--help --maxval --plain --version
+grayramp --lr -r|
+grayramp -rect 10 -e|
+grayramp -tb -t|
+grayramp -e 10 20 -maxval 255 -|-help -plain -version
+grayramp -m=7 -e --m|
+grayramp -e --ma 7 -m=|
+grayramp -e -maxval 7 -maxval |1 1023 255 4095 65535
+grayramp -plain -e -|-help -maxval -version
+grayramp -maxval -plain 5 -|-ellipse -help -lr -rectangle -tb -version
+grayramp -help --|--ellipse --lr --maxval --plain --rectangle --tb --version
 grayramp --x|
 grayramp -maxval |1 1023 255 4095 65535
 grayramp -m 6|65535
