@@ -1,6 +1,8 @@
 # fish completion for grayramp
 #
-# Installed as share/fish/vendor_completions.d/grayramp.fish.
+# Installed as share/fish/vendor_completions.d/grayramp.fish, a folder
+# that fish reads under /usr, under ~/.local and under each folder of
+# XDG_DATA_DIRS.
 #
 # The program takes its options after one hyphen or two, its own shortened
 # to any unambiguous prefix (-ell, -m), and the value of -maxval as the next
@@ -8,10 +10,9 @@
 # written in full. Only what can still be given is offered: no ramp once
 # one is on the line, no other option twice, no option after "--". The
 # words before the cursor are read, not those after it. fish's own option
-# matching knows neither the prefixes nor "=" after a single hyphen, nor
-# options that rule each other out, so one function reads the line. The
-# width and the height are numbers, never file names: nothing is offered
-# for them.
+# matching knows neither the prefixes nor "=" after a single hyphen, so one
+# function reads the line. The width and the height are numbers, never
+# file names: nothing is offered for them.
 
 function __grayramp_complete
     set -l current (commandline -ct)

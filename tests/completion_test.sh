@@ -265,7 +265,7 @@ run_fish() {
 # the README's completions paragraph gives for SHELL ("# SHELL, in FILE:"
 # over the line), as FILE, a tab, LINE.
 readme_line() {
-  local text in_paragraph= file=
+  local text in_paragraph='' file=''
   while IFS= read -r text; do
     case $text in
     'The completions offer'*) in_paragraph=1 ;;
@@ -293,6 +293,7 @@ follow_readme() {
   entry=$(readme_line "$shell") ||
     { echo "FAIL: the README's completions paragraph gives no line for $shell"; return 1; }
   file=${entry%%$'\t'*}
+  # shellcheck disable=SC2088 # the README's words, not a path
   [[ $file == '~/'* ]] || { echo "FAIL: the README's file for $shell, '$file', is not in the home"; return 1; }
   entry=${entry#*$'\t'}
   printf '%s\n' "${entry//PREFIX/$2}" >>"$1/${file#'~/'}"
@@ -319,14 +320,14 @@ completed() {
   return 1
 }
 
-# in_path WHAT PATH DIR: DIR is one of the lines of PATH.
-in_path() {
+# in_list WHAT LINES DIR: DIR is one of the LINES.
+in_list() {
   if printf '%s\n' "$2" | grep -qxF -- "$3"; then
     echo "ok ($shell, $1): $3"
     return 0
   fi
   echo "FAIL ($shell, $1): $3 is not among"
-  printf '  %s\n' $2
+  printf '%s\n' "$2" | sed 's/^/  /'
   return 1
 }
 
@@ -355,7 +356,7 @@ run_install() {
       drive_bash "$user_env HOME='$dotlocal' INPUTRC=/dev/null bash -i" &&
         completed "under ~/.local, Debian's ~/.bashrc loading bash-completion" || failed=1
       # bash-completion looks in its own folder of completions.
-      in_path 'under /usr, bash-completion' "${framework%/*}/completions" "$packaged" || failed=1
+      in_list 'under /usr, bash-completion' "${framework%/*}/completions" "$packaged" || failed=1
     else
       echo "no bash-completion loaded by /etc/skel/.bashrc: not tried under it"
     fi
@@ -364,7 +365,7 @@ run_install() {
     follow_readme "$home" "$prefix" || return 1
     { echo 'autoload -Uz compinit && compinit' && zsh_probe; } >>"$home/.zshrc"
     drive_zsh "$user_env HOME='$home' zsh -i" && completed 'the README in ~/.zshenv' || failed=1
-    in_path 'under /usr, the fpath' "$($user_env HOME="$empty" zsh -c 'print -rl -- $fpath')" \
+    in_list 'under /usr, the fpath' "$($user_env HOME="$empty" zsh -c 'print -rl -- $fpath')" \
       "$packaged" || failed=1
     ;;
   fish)
@@ -377,16 +378,16 @@ run_install() {
     completed 'the README in ~/.profile' || failed=1
     local dirs
     dirs=$($user_env HOME="$home" sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
-    in_path 'XDG_DATA_DIRS unset before' "$dirs" "$prefix/share" &&
-      in_path 'XDG_DATA_DIRS unset before' "$dirs" /usr/local/share &&
-      in_path 'XDG_DATA_DIRS unset before' "$dirs" /usr/share || failed=1
+    in_list 'XDG_DATA_DIRS unset before' "$dirs" "$prefix/share" &&
+      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/local/share &&
+      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/share || failed=1
     dirs=$($user_env HOME="$home" XDG_DATA_DIRS=/opt/else/share sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
-    in_path 'XDG_DATA_DIRS set before' "$dirs" "$prefix/share" &&
-      in_path 'XDG_DATA_DIRS set before' "$dirs" /opt/else/share || failed=1
+    in_list 'XDG_DATA_DIRS set before' "$dirs" "$prefix/share" &&
+      in_list 'XDG_DATA_DIRS set before' "$dirs" /opt/else/share || failed=1
     $user_env HOME="$dotlocal" PATH="$dotlocal/.local/bin:$PATH" fish -c 'complete -C"grayramp -ell"' \
       >"$work/1.words"
     completed 'under ~/.local' || failed=1
-    in_path 'under /usr, the complete path' \
+    in_list 'under /usr, the complete path' \
       "$($user_env HOME="$empty" fish -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1
     ;;
   esac
