@@ -4,9 +4,17 @@
 # COMPLETION loaded. bash runs interactively under tmux, and zsh under its
 # zpty module, each with its own line editor: the line is typed, Tab
 # pressed, and both the candidates the shell got from the completion and
-# the line it left are recorded. fish answers complete -C. 77: the shell,
-# or tmux for bash, is missing.
+# the line it left are recorded. fish answers complete -C.
+# completion_test.sh install SHELL BUILD README: BUILD installed under a
+# scratch prefix, and SHELL started as a user's is, with a scratch home
+# set up as README's completions paragraph says, word for word: Tab must
+# complete. 77: the shell, or tmux for bash, is missing.
 set -u
+form=table
+if [ "${1-}" = install ]; then
+  form=install
+  shift
+fi
 shell=$1
 case $shell in
 bash | zsh | fish) ;;
@@ -15,7 +23,12 @@ bash | zsh | fish) ;;
   exit 2
   ;;
 esac
-completion=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+if [ $form = table ]; then
+  completion=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+else
+  build=$(cd "$2" && pwd)
+  readme=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+fi
 command -v "$shell" >/dev/null 2>&1 || { echo "$shell is not installed: skipped"; exit 77; }
 if [ "$shell" = bash ]; then
   command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
@@ -31,13 +44,25 @@ fi
 # to file names would put on the line.
 cases='grayramp -|-ellipse -help -lr -maxval -plain -rectangle -tb -version
 grayramp --|--ellipse --help --lr --maxval --plain --rectangle --tb --version
-grayramp -lr -|-ellipse -help -lr -maxval -plain -rectangle -tb -version
+grayramp -lr -|-help -maxval -plain -version
 grayramp -e|-ellipse
 grayramp --rec|--rectangle
 grayramp -lr -p|-plain
 grayramp -lr --v|--version
 grayramp 10 20 -t|-tb
 grayramp -x|
+grayramp -ellipse -|-help -maxval -plain -version
+grayramp -ell --|--help --maxval --plain --version
+grayramp --lr -r|
+grayramp -rect 10 -e|
+grayramp -tb -t|
+grayramp -e 10 20 -maxval 255 -|-help -plain -version
+grayramp -m=7 -e --m|
+grayramp -e --ma 7 -m=|
+grayramp -e -maxval 7 -maxval |1 1023 255 4095 65535
+grayramp -plain -e -|-help -maxval -version
+grayramp -maxval -plain 5 -|-ellipse -help -lr -rectangle -tb -version
+grayramp -help --|--ellipse --lr --maxval --plain --rectangle --tb --version
 grayramp --x|
 grayramp -maxval |1 1023 255 4095 65535
 grayramp -m 6|65535
@@ -65,8 +90,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The lines typed, one a case.
 lines=()
-while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"
+if [ $form = table ]; then
+  while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"
+else
+  lines=("grayramp -ell")
+fi
 printf '%s\n' "${lines[@]}" >"$work/lines"
 mkdir "$work/cwd" && : >"$work/cwd/1024.pgm" && cd "$work/cwd" || exit 1
 
@@ -85,31 +115,11 @@ wait_for() {
 # (one a line, a description after a tab) and, where Tab was pressed, the
 # line after it in $work/N.line.
 
-# run_bash SETUP: an interactive bash that runs SETUP, then loads the
-# completion. A wrapper around the completion's function records what it
-# offers, as the whole words: bash replaces only the end of the word after
-# its last word break ($2), the rest stays. A key bound to a function
-# records the line.
-run_bash() {
-  rm -f "$work"/*.words "$work"/*.line "$work/ready"
-  cat >"$work/bashrc" <<EOF
-PS1='\$ '
-HISTFILE=
-$1
-source '$completion'
-binding=\$(complete -p grayramp) || exit
-probe_function=\${binding#*-F }
-probe_function=\${probe_function%% *}
-eval "\${binding/-F \$probe_function /-F probe_words }"
+# bash_probe: the end of a bashrc, where a key bound to a function
+# records the line, and a file says the shell is ready.
+bash_probe() {
+  cat <<EOF
 probe_case=1
-probe_words() {
-  "\$probe_function" "\$@"
-  local line=\${COMP_LINE:0:COMP_POINT} reply
-  local word=\${line##*[[:space:]]}
-  for reply in "\${COMPREPLY[@]}"; do
-    printf '%s\n' "\${word%"\$2"}\$reply"
-  done >'$work/'\$probe_case.words
-}
 probe_line() {
   printf '%s\n' "\$READLINE_LINE" >'$work/line'
   mv '$work/line' '$work/'\$probe_case.line
@@ -120,8 +130,13 @@ probe_line() {
 bind -x '"\C-x\C-p": probe_line'
 : >'$work/ready'
 EOF
-  tmux -S "$tmux_socket" new-session -d -c "$work/cwd" -x 200 -y 50 \
-    "env INPUTRC=/dev/null bash --noprofile --rcfile '$work/bashrc' -i" || return 1
+}
+
+# drive_bash COMMAND: types each line into the bash that COMMAND starts
+# under tmux, and presses Tab.
+drive_bash() {
+  rm -f "$work"/*.words "$work"/*.line "$work/ready"
+  tmux -S "$tmux_socket" new-session -d -c "$work/cwd" -x 200 -y 50 "$1" || return 1
   wait_for "$work/ready" || { echo "bash did not start"; return 1; }
   local n=0 line
   for line in "${lines[@]}"; do
@@ -137,24 +152,40 @@ EOF
   tmux -S "$tmux_socket" kill-server
 }
 
-# An interactive zsh with compinit, the completion's folder first in its
-# fpath. compadd, through which every completion offers its words, records
-# the ones that match (with the prefix compset moved aside); a widget
-# records the line.
-run_zsh() {
-  cat >"$work/.zshrc" <<EOF
-PS1='%# '
-fpath=('$(dirname "$completion")' \$fpath)
-autoload -Uz compinit && compinit -u -D
-probe_case=1
-compadd() {
-  # Calls that only ask which words match (-O, -A, -D) add none.
-  if (( \${@[(I)-[OAD]*]} )); then builtin compadd "\$@"; return; fi
-  local -a hits
-  builtin compadd -O hits "\$@"
-  (( \$#hits )) && print -rl -- \${hits/#/\$IPREFIX} >>'$work/'\$probe_case.words
-  builtin compadd "\$@"
+# run_bash SETUP: an interactive bash that runs SETUP, then loads the
+# completion. A wrapper around the completion's function records what it
+# offers, as the whole words: bash replaces only the end of the word after
+# its last word break ($2), the rest stays.
+run_bash() {
+  {
+    cat <<EOF
+PS1='\$ '
+HISTFILE=
+$1
+source '$completion'
+binding=\$(complete -p grayramp) || exit
+probe_function=\${binding#*-F }
+probe_function=\${probe_function%% *}
+eval "\${binding/-F \$probe_function /-F probe_words }"
+probe_words() {
+  "\$probe_function" "\$@"
+  local line=\${COMP_LINE:0:COMP_POINT} reply
+  local word=\${line##*[[:space:]]}
+  for reply in "\${COMPREPLY[@]}"; do
+    printf '%s\n' "\${word%"\$2"}\$reply"
+  done >'$work/'\$probe_case.words
 }
+EOF
+    bash_probe
+  } >"$work/bashrc"
+  drive_bash "env INPUTRC=/dev/null bash --noprofile --rcfile '$work/bashrc' -i"
+}
+
+# zsh_probe: the end of a .zshrc, where a widget records the line, and a
+# file says the shell is ready.
+zsh_probe() {
+  cat <<EOF
+probe_case=1
 probe-line() {
   print -r -- "\$BUFFER" >'$work/line'
   mv '$work/line' '$work/'\$probe_case.line
@@ -166,10 +197,16 @@ bindkey -e
 bindkey '^X^P' probe-line
 : >'$work/ready'
 EOF
+}
+
+# drive_zsh COMMAND: types each line into the zsh that COMMAND starts
+# under zpty, and presses Tab.
+drive_zsh() {
+  rm -f "$work"/*.words "$work"/*.line "$work/ready"
   zsh -f -c '
     zmodload zsh/zpty zsh/zselect || exit 1
     work=$1
-    zpty shell "ZDOTDIR=${(q)work} zsh -d -i"
+    zpty shell "$2"
     # wait_for FILE: reads what the shell writes to its terminal, so that
     # it never waits for room there, until FILE appears (ten seconds).
     wait_for() {
@@ -188,7 +225,30 @@ EOF
       zpty -w -n shell "$line"$'\''\t\C-x\C-p'\''
       wait_for $work/$n.line || { print -r -- "no answer to '\''$line'\''"; exit 1; }
     done
-    zpty -d shell' zsh "$work"
+    zpty -d shell' zsh "$work" "$1"
+}
+
+# An interactive zsh with compinit, the completion's folder first in its
+# fpath. compadd, through which every completion offers its words, records
+# the ones that match (with the prefix compset moved aside).
+run_zsh() {
+  {
+    cat <<EOF
+PS1='%# '
+fpath=('$(dirname "$completion")' \$fpath)
+autoload -Uz compinit && compinit -u -D
+compadd() {
+  # Calls that only ask which words match (-O, -A, -D) add none.
+  if (( \${@[(I)-[OAD]*]} )); then builtin compadd "\$@"; return; fi
+  local -a hits
+  builtin compadd -O hits "\$@"
+  (( \$#hits )) && print -rl -- \${hits/#/\$IPREFIX} >>'$work/'\$probe_case.words
+  builtin compadd "\$@"
+}
+EOF
+    zsh_probe
+  } >"$work/.zshrc"
+  drive_zsh "ZDOTDIR='$work' zsh -d -i"
 }
 
 run_fish() {
@@ -199,6 +259,139 @@ run_fish() {
       set n (math $n + 1)
       complete -C"$line" >$argv[1]/$n.words
     end <$argv[1]/lines' "$work" "$completion"
+}
+
+# The install form. readme_line SHELL: the start-up file and the line that
+# the README's completions paragraph gives for SHELL ("# SHELL, in FILE:"
+# over the line), as FILE, a tab, LINE.
+readme_line() {
+  local text in_paragraph='' file=''
+  while IFS= read -r text; do
+    case $text in
+    'The completions offer'*) in_paragraph=1 ;;
+    '## '*) [ "$in_paragraph" ] && break ;;
+    esac
+    [ "$in_paragraph" ] || continue
+    if [ "$file" ]; then
+      printf '%s\t%s\n' "$file" "${text#    }"
+      return 0
+    fi
+    case $text in
+    "    # $1, in "*)
+      file=${text#"    # $1, in "}
+      file=${file%%[,:]*}
+      ;;
+    esac
+  done <"$readme"
+  return 1
+}
+
+# follow_readme HOME PREFIX: the README's line for the shell, with PREFIX
+# for its PREFIX, added to the start-up file it names in HOME.
+follow_readme() {
+  local entry file
+  entry=$(readme_line "$shell") ||
+    { echo "FAIL: the README's completions paragraph gives no line for $shell"; return 1; }
+  file=${entry%%$'\t'*}
+  # shellcheck disable=SC2088 # the README's words, not a path
+  [[ $file == '~/'* ]] || { echo "FAIL: the README's file for $shell, '$file', is not in the home"; return 1; }
+  entry=${entry#*$'\t'}
+  printf '%s\n' "${entry//PREFIX/$2}" >>"$1/${file#'~/'}"
+}
+
+# A login's environment, but for the home: none of the variables that
+# move the shells' folders.
+user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR'
+
+# completed WHAT: Tab after "grayramp -ell" gave -ellipse, in the line bash
+# or zsh left, or as the one word fish offers.
+completed() {
+  local got
+  if [ "$shell" = fish ]; then
+    got="grayramp $(cut -f 1 "$work/1.words" 2>/dev/null | tr '\n' ' ')"
+  else
+    got=$(cat "$work/1.line" 2>/dev/null)
+  fi
+  if [ "$got" = 'grayramp -ellipse ' ]; then
+    echo "ok ($shell, $1)"
+    return 0
+  fi
+  echo "FAIL ($shell, $1): Tab after 'grayramp -ell' leaves '$got', not 'grayramp -ellipse '"
+  return 1
+}
+
+# in_list WHAT LINES DIR: DIR is one of the LINES.
+in_list() {
+  if printf '%s\n' "$2" | grep -qxF -- "$3"; then
+    echo "ok ($shell, $1): $3"
+    return 0
+  fi
+  echo "FAIL ($shell, $1): $3 is not among"
+  printf '%s\n' "$2" | sed 's/^/  /'
+  return 1
+}
+
+run_install() {
+  local prefix=$work/prefix home=$work/home dotlocal=$work/dotlocal empty=$work/empty
+  mkdir "$home" "$dotlocal" "$empty" || return 1
+  cmake --install "$build" --prefix "$prefix" >/dev/null &&
+    cmake --install "$build" --prefix "$dotlocal/.local" >/dev/null || return 1
+  # Where the Debian package puts the completion: /usr, then the folder
+  # the install puts it in under its prefix.
+  local name=grayramp packaged
+  [ "$shell" = zsh ] && name=_grayramp
+  [ "$shell" = fish ] && name=grayramp.fish
+  packaged=$(cd "$prefix" && find share -type f -name "$name")
+  packaged=/usr/${packaged%/*}
+  local failed=0
+  case $shell in
+  bash)
+    follow_readme "$home" "$prefix" && bash_probe >>"$home/.bashrc" || return 1
+    # Only ~/.bashrc: no system file that might load bash-completion.
+    drive_bash "$user_env HOME='$home' INPUTRC=/dev/null bash --rcfile '$home/.bashrc' -i" &&
+      completed 'the README in ~/.bashrc, no bash-completion' || failed=1
+    local framework=/usr/share/bash-completion/bash_completion
+    if [ -r "$framework" ] && grep -q "$framework" /etc/skel/.bashrc 2>/dev/null; then
+      { cat /etc/skel/.bashrc && bash_probe; } >"$dotlocal/.bashrc"
+      drive_bash "$user_env HOME='$dotlocal' INPUTRC=/dev/null bash -i" &&
+        completed "under ~/.local, Debian's ~/.bashrc loading bash-completion" || failed=1
+      # bash-completion looks in its own folder of completions.
+      in_list 'under /usr, bash-completion' "${framework%/*}/completions" "$packaged" || failed=1
+    else
+      echo "no bash-completion loaded by /etc/skel/.bashrc: not tried under it"
+    fi
+    ;;
+  zsh)
+    follow_readme "$home" "$prefix" || return 1
+    { echo 'autoload -Uz compinit && compinit' && zsh_probe; } >>"$home/.zshrc"
+    drive_zsh "$user_env HOME='$home' zsh -i" && completed 'the README in ~/.zshenv' || failed=1
+    in_list 'under /usr, the fpath' "$($user_env HOME="$empty" zsh -c 'print -rl -- $fpath')" \
+      "$packaged" || failed=1
+    ;;
+  fish)
+    # fish from the login shell that reads ~/.profile, which puts the
+    # program on the PATH, as fish wants it for its completion; what it
+    # leaves in XDG_DATA_DIRS, unset before and set before.
+    echo "PATH='$prefix/bin':\$PATH" >"$home/.profile"
+    follow_readme "$home" "$prefix" || return 1
+    $user_env HOME="$home" sh -l -c 'exec fish -c "complete -C\"grayramp -ell\""' >"$work/1.words"
+    completed 'the README in ~/.profile' || failed=1
+    local dirs
+    dirs=$($user_env HOME="$home" sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
+    in_list 'XDG_DATA_DIRS unset before' "$dirs" "$prefix/share" &&
+      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/local/share &&
+      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/share || failed=1
+    dirs=$($user_env HOME="$home" XDG_DATA_DIRS=/opt/else/share sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
+    in_list 'XDG_DATA_DIRS set before' "$dirs" "$prefix/share" &&
+      in_list 'XDG_DATA_DIRS set before' "$dirs" /opt/else/share || failed=1
+    $user_env HOME="$dotlocal" PATH="$dotlocal/.local/bin:$PATH" fish -c 'complete -C"grayramp -ell"' \
+      >"$work/1.words"
+    completed 'under ~/.local' || failed=1
+    in_list 'under /usr, the complete path' \
+      "$($user_env HOME="$empty" fish -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1
+    ;;
+  esac
+  return $failed
 }
 
 failures=0
@@ -238,8 +431,9 @@ check() {
   done <<<"$cases"
 }
 
-case $shell in
-bash)
+case $form/$shell in
+install/*) run_install || failures=$((failures + 1)) ;;
+table/bash)
   # Without bash-completion; with "=" not a word break, as some set it;
   # and under bash-completion, as installed.
   run_bash '' && check bash || failures=$((failures + 1))
@@ -252,7 +446,7 @@ bash)
     echo "bash-completion is not installed: not tried under it"
   fi
   ;;
-zsh) run_zsh && check zsh || failures=$((failures + 1)) ;;
-fish) run_fish && check fish || failures=$((failures + 1)) ;;
+table/zsh) run_zsh && check zsh || failures=$((failures + 1)) ;;
+table/fish) run_fish && check fish || failures=$((failures + 1)) ;;
 esac
 [ "$failures" -eq 0 ]
