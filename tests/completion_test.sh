@@ -65,6 +65,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A third argument: a file of cases in the form above, tried in place of
+# the table (tests/options_lists_test.py asks so what each shell offers).
+if [ $# -ge 3 ]; then
+  cases=$(cat "$3") || exit 1
+fi
 lines=()
 while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"
 printf '%s\n' "${lines[@]}" >"$work/lines"
