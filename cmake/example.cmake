@@ -1,4 +1,5 @@
-# Writes the example image: an ellipse ramp of 256 by 256.
+# Writes the example image, an ellipse ramp of 256 by 256, to OUTPUT.
+# GRAYRAMP: the program, after its emulator where it has one.
 execute_process(COMMAND ${GRAYRAMP} -ellipse 256 256 OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "grayramp failed")

@@ -7,7 +7,7 @@ set -u
 export WINEPREFIX WINEDEBUG=-all
 
 # A wineserver that stays a minute after its last program: starting one
-# for every run made each run take about a second. The server, and the
+# for every run is slow. The server, and the
 # services Wine starts with it, are started apart from the program's
 # streams (by a program that does nothing): started by the program, they
 # would hold its streams open, and a reader of them would wait for them.

@@ -10,8 +10,9 @@
 # (GRAYRAMP_FUZZ_MODE=sizes), which keeps the sizes asked and sets up the
 # image without writing every row.
 #
-# Needs AFL++ (Debian: afl++). Findings stay in build/fuzz/findings, each a
-# NUL-separated argument vector that build/fuzz/grayramp_fuzz replays:
+# Needs AFL++ (Debian: afl++). Findings stay in build/fuzz/findings-small
+# and build/fuzz/findings-sizes, each a NUL-separated argument vector that
+# build/fuzz/grayramp_fuzz replays (in its mode):
 #   GRAYRAMP_FUZZ_MODE=sizes build/fuzz/grayramp_fuzz build/fuzz/findings-sizes/default/crashes/id:...
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -30,8 +30,10 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
 // half of every row mirrors its left half: the rectangle and the ellipse.
 bool rampMirrored(RampKind kind);
 
-// What making a row needs, worked out once before the first row so that a
-// row costs no division.
+// What making a row needs, worked out once before the first row: the centre,
+// and for the mirrored ramps each column's term, so that their row divides
+// once (for its own distance) rather than once a sample. A -tb row divides
+// once too, and a -lr row once a sample, but is made once an image.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column

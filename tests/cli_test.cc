@@ -298,8 +298,8 @@ TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
 }
 
 // A failed output is one message and status 1, whatever the image, the
-// form, the way the output fails and the path its bytes take: the image's
-// own writer or the C library's (-help).
+// form and the way the output fails, and for the help text (-help), which
+// goes out through the same transport as an image.
 const char* const NO_SPACE = "grayramp: Cannot write standard output: No space left on device\n";
 const char* const BAD_FD = "grayramp: Cannot write standard output: Bad file descriptor\n";
 const char* const TOO_LARGE = "grayramp: Cannot write standard output: File too large\n";

@@ -1,5 +1,5 @@
 #!/bin/bash
-# completion_test.sh SHELL COMPLETION: what the real SHELL (bash, zsh or
+# completion_test.sh SHELL COMPLETION [CASES]: what the real SHELL (bash, zsh or
 # fish) offers for grayramp's command line with the completion file
 # COMPLETION loaded. bash runs interactively under tmux, and zsh under its
 # zpty module, each with its own line editor: the line is typed, Tab
@@ -90,7 +90,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# The lines typed, one a case.
+# The lines typed, one a case. In the table form a third argument, a file
+# of cases in the form above, is tried in place of the table
+# (tests/options_lists_test.py asks so what each shell offers).
+if [ $form = table ] && [ $# -ge 3 ]; then
+  cases=$(cat "$3") || exit 1
+fi
 lines=()
 if [ $form = table ]; then
   while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int COMMAND_LINES = 3000;
-// Under Wine a run takes about 50 times as long: a tenth of the sweep, the
-// same first lines.
+// Under Wine a run takes far longer: a tenth of the sweep, the same first
+// lines.
 constexpr int COMMAND_LINES_UNDER_WINE = 300;
 constexpr unsigned SEED = 20261218;
 // Accepted images larger than this are not run: they would only be slow.
