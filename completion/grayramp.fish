@@ -21,7 +21,7 @@ function __grayramp_complete
     set -l family '^--?(plain|help|version)$'
     set -l options lr\tblack\ at\ the\ left,\ white\ at\ the\ right \
         tb\tblack\ at\ the\ top,\ white\ at\ the\ bottom \
-        rectangle\twhite\ at\ the\ centre,\ black\ at\ the\ corners \
+        rectangle\twhite\ at\ the\ centre,\ falling\ toward\ the\ corners \
         ellipse\twhite\ at\ the\ centre,\ black\ on\ the\ ellipse \
         maxval\tthe\ white\ sample \
         plain\tthe\ plain\ \(text\)\ form \

@@ -8,7 +8,7 @@ const char pm_progusage[] =
     "\n"
     "  -lr          black at the left, white at the right\n"
     "  -tb          black at the top, white at the bottom\n"
-    "  -rectangle   white at the centre, falling linearly to black at the corners\n"
+    "  -rectangle   white at the centre, falling linearly toward the corners\n"
     "  -ellipse     white at the centre, black on and outside the ellipse\n"
     "  -maxval N    the white sample, 1 to 65535 (default 255)\n"
     "  -plain       write the plain (text) form of PGM\n"
