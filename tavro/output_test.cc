@@ -42,17 +42,33 @@ struct PieceRun {
     uint32_t again;    // repeats more, asked for apart
 };
 
-// Units of output, one after another on one stream, each of runs of a
-// piece and its repeats: what arrives is every piece as often as it was
-// queued. Pieces of a byte, of sizes that divide the block (256 KiB) and
-// that do not, longer than it; runs that end inside a block, at its end
-// and past it, and repeats asked for again after a run that ended a block.
+// A unit of output: repeats asked for before its first piece (which have
+// nothing to repeat: the piece last queued was the unit before's), then
+// runs of a piece and its repeats, in a unit declared as long as it is or
+// otherwise.
+struct Unit {
+    uint32_t repeatsFirst;
+    std::vector<PieceRun> runs;
+    int64_t declared;  // the total declared; -1 for the total queued
+};
+
+// Units one after another on one stream: what arrives is every piece as
+// often as it was queued. Pieces of a byte, of sizes that divide the block
+// (256 KiB) and that do not, longer than it; runs that end inside a block,
+// at its end and past it, and repeats asked for again after a run that
+// ended a block; units shorter than a block, whose block is the unit, and
+// units declared shorter or longer than they are.
 // clang-format off
-const std::vector<PieceRun> UNITS[] = {
-    {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}},
-    {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}},
-    {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}},
-    {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}},
+const Unit UNITS[] = {
+    {0, {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}}, -1},
+    {0, {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}}, -1},
+    {3, {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}}, -1},
+    {0, {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}}, -1},
+    {2, {{3, 4, 0}, {5, 0, 1}}, -1},
+    {1, {{3, 4, 0}, {700, 3, 2}, {1, 9, 0}}, 1},
+    {0, {{3, 4, 0}, {700, 3, 2}, {1, 9, 0}}, 0},
+    {5, {{90000, 4, 1}, {1, 300000, 0}}, 1000},
+    {0, {{100, 2, 0}}, 10000000},
 };
 // clang-format on
 
@@ -62,12 +78,17 @@ TEST(Output, UnitsArriveWholeAndInOrder) {
     ASSERT_NE(file, nullptr);
     std::string expected;
     unsigned seed = 0;
-    for (const std::vector<PieceRun>& unit : UNITS) {
+    for (const Unit& unit : UNITS) {
         size_t longest = 0;
-        for (const PieceRun& run : unit)
+        uint64_t total = 0;
+        for (const PieceRun& run : unit.runs) {
             longest = run.pieceBytes > longest ? run.pieceBytes : longest;
-        pm_outbegin(file, (uint32_t)longest, 1, 0);
-        for (const PieceRun& run : unit) {
+            total += run.pieceBytes * (1 + (uint64_t)run.repeats + run.again);
+        }
+        pm_outbegin(file, unit.declared < 0 ? total : (uint64_t)unit.declared, (uint32_t)longest,
+                    1, 0);
+        pm_outrepeat(unit.repeatsFirst);
+        for (const PieceRun& run : unit.runs) {
             std::string bytes = piece(run.pieceBytes, ++seed);
             memcpy(pm_outroom(bytes.size()), bytes.data(), bytes.size());
             pm_outpiece(bytes.size());
@@ -93,13 +114,13 @@ void misuse(const std::string& how) {
         pm_outrepeat(1);
     if (how == "end-unopened")
         pm_outend();
-    pm_outbegin(file, 10, 1, 2);
+    pm_outbegin(file, 10, 10, 1, 2);
     if (how == "room-too-long")
         pm_outroom(13);  // more than a piece and its slack
     if (how == "piece-too-long")
         pm_outpiece(13);
     if (how == "begin-twice")
-        pm_outbegin(file, 10, 1, 0);
+        pm_outbegin(file, 10, 10, 1, 0);
     pm_outend();
     if (how == "room-after-end")
         pm_outroom(1);
@@ -144,7 +165,7 @@ TEST(Output, AFileThatCannotTakeTheBytesIsAFailure) {
         GTEST_SKIP() << "no /dev/full here";
     EXPECT_EXIT(
         {
-            pm_outbegin(full, 10, 1, 0);
+            pm_outbegin(full, 3, 10, 1, 0);
             memcpy(pm_outroom(3), "abc", 3);
             pm_outpiece(3);
             pm_outend();
