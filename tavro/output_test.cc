@@ -10,6 +10,12 @@
 #include "tavro.h"
 #include "tavro_internal.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 const char pm_progusage[] = "Usage: prog\n";
 const char pm_progversion[] = "prog 0.1\n";
 
@@ -174,6 +180,67 @@ TEST(Output, AFileThatCannotTakeTheBytesIsAFailure) {
         testing::ExitedWithCode(1),
         "^prog: Cannot write the output file: No space left on device\n$");
     fclose(full);
+}
+
+#ifdef _WIN32
+// The server's end of a pipe, read to its end after a while.
+struct LateReader {
+    HANDLE pipe;
+    std::string bytes;
+};
+
+DWORD WINAPI readLater(void* parameter) {
+    LateReader* reader = (LateReader*)parameter;
+    Sleep(200);
+    char buffer[65536];
+    DWORD n;
+    while (ReadFile(reader->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        reader->bytes.append(buffer, n);
+    return 0;
+}
+#endif
+
+// Windows' own non-blocking pipe, a pipe in no-wait mode, takes nothing
+// while it is full and says so by no error: the output waits for its
+// reader, as on a blocking pipe.
+TEST(Output, ANoWaitPipeIsWaitedFor) {
+#ifndef _WIN32
+    GTEST_SKIP() << "Windows only; elsewhere the program tests give a non-blocking pipe";
+#else
+    std::string name = "\\\\.\\pipe\\output_test." + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
+    std::string expected;
+    char filler[1000];
+    memset(filler, 'x', sizeof filler);
+    for (DWORD written = 1; written > 0;) {
+        ASSERT_TRUE(WriteFile(client, filler, sizeof filler, &written, nullptr));
+        expected.append(filler, written);
+    }
+    LateReader reader = {server, ""};
+    HANDLE thread = CreateThread(nullptr, 0, readLater, &reader, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    FILE* file = _fdopen(_open_osfhandle((intptr_t)client, _O_WRONLY | _O_BINARY), "wb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes = piece(300000, 1);
+    pm_outbegin(file, bytes.size(), (uint32_t)bytes.size(), 1, 0);
+    memcpy(pm_outroom(bytes.size()), bytes.data(), bytes.size());
+    pm_outpiece(bytes.size());
+    pm_outend();
+    fclose(file);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(server);
+    expected += bytes;
+    ASSERT_EQ(reader.bytes.size(), expected.size());
+    EXPECT_TRUE(reader.bytes == expected);
+#endif
 }
 
 }  // namespace
