@@ -163,8 +163,8 @@ void pm_outbegin(FILE* file, uint64_t total, uint32_t count, size_t size, size_t
     output.blockBytes = total < BLOCK_BYTES ? (size_t)total : BLOCK_BYTES;
     if (output.blockBytes == 0)
         output.blockBytes = 1;
-    output.buffer = (unsigned char*)pm_allocbytes("the output buffer", count, size,
-                                                  output.blockBytes + slack);
+    output.buffer =
+        (unsigned char*)pm_allocbytes("the output buffer", count, size, output.blockBytes + slack);
     output.pieceBytes = (size_t)count * size + slack;
     output.used = 0;
     output.lastPiece = 0;

@@ -91,8 +91,8 @@ TEST(Output, UnitsArriveWholeAndInOrder) {
             longest = run.pieceBytes > longest ? run.pieceBytes : longest;
             total += run.pieceBytes * (1 + (uint64_t)run.repeats + run.again);
         }
-        pm_outbegin(file, unit.declared < 0 ? total : (uint64_t)unit.declared, (uint32_t)longest,
-                    1, 0);
+        pm_outbegin(file, unit.declared < 0 ? total : (uint64_t)unit.declared, (uint32_t)longest, 1,
+                    0);
         pm_outrepeat(unit.repeatsFirst);
         for (const PieceRun& run : unit.runs) {
             std::string bytes = piece(run.pieceBytes, ++seed);
@@ -211,8 +211,9 @@ TEST(Output, ANoWaitPipeIsWaitedFor) {
     HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
                                      1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE client =
+        CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
     ASSERT_TRUE(SetNamedPipeHandleState(client, &mode, nullptr, nullptr));

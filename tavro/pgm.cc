@@ -192,8 +192,8 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     if (image.plain && cols == 0)
         image.rowRoom = 1;
     char header[HEADER_ROOM];
-    int headerLength = snprintf(header, sizeof header, "%s\n%u %u\n%u\n",
-                                image.plain ? "P2" : "P5", cols, rows, maxval);
+    int headerLength = snprintf(header, sizeof header, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5",
+                                cols, rows, maxval);
     // The header and every row at its longest: a binary image's bytes
     // exactly, a plain one's at most.
     uint64_t total;

@@ -96,11 +96,14 @@ const Refusal REFUSALS[] = {
      "width argument must be a positive number.  You specified 'a\\x1b[2Jb'"},
     {{"-lr", "\\n\\", "5"}, "width argument must be a positive number.  You specified '\\\\n\\\\'"},
     // Any script shows as it is, on Windows as on Linux.
-    {{"-lr", "caf\xc3\xa9", "3"}, "width argument must be a positive number.  You specified 'caf\xc3\xa9'"},
+    {{"-lr", "caf\xc3\xa9", "3"},
+     "width argument must be a positive number.  You specified 'caf\xc3\xa9'"},
     {{"-lr", "5", "\xd8\xb4\xd9\x85\xd8\xb3 \xe6\x97\xa5"},
-     "height argument must be a positive number.  You specified '\xd8\xb4\xd9\x85\xd8\xb3 \xe6\x97\xa5'"},
+     "height argument must be a positive number.  You specified '\xd8\xb4\xd9\x85\xd8\xb3 "
+     "\xe6\x97\xa5'"},
     {{"-lr", "\xe2\x81\xa7x\xe2\x81\xa9\xf0\x9f\x98\x80", "3"},
-     "width argument must be a positive number.  You specified '\\xe2\\x81\\xa7x\\xe2\\x81\\xa9\xf0\x9f\x98\x80'"},
+     "width argument must be a positive number.  You specified "
+     "'\\xe2\\x81\\xa7x\\xe2\\x81\\xa9\xf0\x9f\x98\x80'"},
     // Arguments are data, never a format.
     {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
 };
@@ -182,7 +185,10 @@ std::string copyNamedAs(const std::string& argv0) {
         if ((unsigned char)c < 0x20 || c == 0x7f || strchr("\\:*?\"<>|", c) != nullptr)
             return "";
     }
-    std::string program = getenv("GRAYRAMP_UNDER_TEST");
+    const char* underTest = getenv("GRAYRAMP_UNDER_TEST");
+    if (underTest == nullptr)
+        return "";
+    std::string program = underTest;
     std::string copy = program.substr(0, program.find_last_of('/') + 1) + base + ".exe";
     std::ifstream from(program, std::ios::binary);
     std::ofstream to(copy, std::ios::binary);
@@ -273,7 +279,8 @@ TEST(Messages, ReachStandardErrorWhateverItIs) {
     const std::string wide(6000, 'w');
     const Refusal MESSAGES[] = {
         {{"-lr", "3"}, NEED_TWO},
-        {{"-lr", wide, "3"}, "width argument must be a positive number.  You specified '" + wide + "'"},
+        {{"-lr", wide, "3"},
+         "width argument must be a positive number.  You specified '" + wide + "'"},
         {{"-lr", "caf\xc3\xa9\xe2\x80\xae", "3"},
          "width argument must be a positive number.  You specified 'caf\xc3\xa9\\xe2\\x80\\xae'"},
     };
@@ -662,16 +669,18 @@ TEST(Faults, WhatIsShorterThanABlockNeedsNoBlock) {
     RunOptions options;
     options.sink = Sink::DevNull;
     options.addressLimit = limit + (64ul << 10);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-help"}, {"-ellipse", "30", "20"}, {"-plain", "-lr", "30", "20"},
-          {"-lr", "-maxval", "65535", "1", "1"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
+                                                 {"-ellipse", "30", "20"},
+                                                 {"-plain", "-lr", "30", "20"},
+                                                 {"-lr", "-maxval", "65535", "1", "1"}}) {
         RunResult result = runGrayramp(args, options);
         EXPECT_EQ(result.exitStatus, 0) << describe(args) << ": " << result.err;
     }
     RunResult blocks = runGrayramp({"-lr", "1000", "1000"}, options);
     EXPECT_EQ(blocks.exitStatus, 1);
-    EXPECT_EQ(blocks.err,
-              "grayramp: Cannot allocate the output buffer (263192 bytes): Cannot allocate memory\n");
+    EXPECT_EQ(
+        blocks.err,
+        "grayramp: Cannot allocate the output buffer (263192 bytes): Cannot allocate memory\n");
     RunResult digits = runGrayramp({"-plain", "-lr", "-maxval", "65535", "1", "1"}, options);
     EXPECT_EQ(digits.exitStatus, 1);
     EXPECT_EQ(digits.err,
