@@ -198,15 +198,12 @@ DWORD WINAPI readLater(void* parameter) {
         reader->bytes.append(buffer, n);
     return 0;
 }
-#endif
 
 // Windows' own non-blocking pipe, a pipe in no-wait mode, takes nothing
 // while it is full and says so by no error: the output waits for its
-// reader, as on a blocking pipe.
+// reader, as on a blocking pipe. (Elsewhere the program tests give the
+// program a non-blocking pipe.)
 TEST(Output, ANoWaitPipeIsWaitedFor) {
-#ifndef _WIN32
-    GTEST_SKIP() << "Windows only; elsewhere the program tests give a non-blocking pipe";
-#else
     std::string name = "\\\\.\\pipe\\output_test." + std::to_string(GetCurrentProcessId());
     HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
                                      1, 4096, 4096, 0, nullptr);
@@ -241,7 +238,7 @@ TEST(Output, ANoWaitPipeIsWaitedFor) {
     expected += bytes;
     ASSERT_EQ(reader.bytes.size(), expected.size());
     EXPECT_TRUE(reader.bytes == expected);
-#endif
 }
+#endif
 
 }  // namespace
