@@ -40,9 +40,9 @@ static bool isFamilyOption(const char* arg, const char* name) {
 // code page lacks becomes '?' or a look-alike (a quotation mark among
 // them, which can even split or join arguments). Arguments that are that
 // reading of the process's own command line are read again from the
-// UTF-16, as UTF-8, which is what a Unix program gets: a name in any
-// script then shows as it is, and a bidirectional control is escaped as
-// it is on Linux. A lone surrogate, UTF-16 that is no text, takes the
+// UTF-16, as UTF-8, as a Unix program in a UTF-8 locale gets them: a name
+// in any script then shows as it is, and a bidirectional control is
+// escaped as it is on Linux. A lone surrogate, UTF-16 that is no text, takes the
 // UTF-8 form of its unit, which messages show as its \xHH bytes, so that
 // nothing is lost.
 static bool areProcessArguments(int argc, char** argv) {

@@ -130,7 +130,7 @@ static void deliver() {
 
 // Every pipe widened counts against its user's allowance of pipe memory,
 // which all of that user's processes share (while it is used up, each new
-// pipe of theirs gets a few pages): a pipe is widened only for output that
+// pipe of theirs gets a page or two): a pipe is widened only for output that
 // it cannot hold whole, and no further than that output needs. Best
 // effort: where the pipe cannot grow, the output still goes through, only
 // more slowly.

@@ -188,7 +188,7 @@ static size_t shownLength(const char* text, size_t length) {
 // had; where not, the line ends with the last character that fits.
 struct LineBuffer {
     char* bytes;
-    size_t size;  // the room at bytes
+    size_t size;  // the room at bytes for the text; a byte more is kept for the newline
     size_t used;
     bool full;  // a character did not fit, and nothing more is taken
 };
@@ -296,16 +296,15 @@ void pm_error(const char* format, ...) {
     size_t nameLength = progName ? progNameLength : strcspn(pm_progversion, " \n");
     size_t messageLength = strlen(message);
     size_t lineLength = shownLength(name, nameLength) + 2 + shownLength(message, messageLength) + 1;
+    // The newline always has its room, so that a line cut short still ends.
     char onStack[4096];
-    LineBuffer line = {onStack, sizeof onStack, 0, false};
+    LineBuffer line = {onStack, sizeof onStack - 1, 0, false};
     if (lineLength > sizeof onStack) {
         if (char* whole = (char*)malloc(lineLength)) {
             line.bytes = whole;
-            line.size = lineLength;
+            line.size = lineLength - 1;
         }
     }
-    // The newline always has its room, so that a line cut short still ends.
-    --line.size;
     appendShown(&line, name, nameLength);
     appendShown(&line, ": ", 2);
     appendShown(&line, message, messageLength);
