@@ -4,7 +4,8 @@
 // the writer of a format asks it for room, writes a piece of its output
 // there and queues it, or has the piece it queued last repeated.
 //
-// A unit's block is BLOCK_BYTES, or the unit's whole where that is less.
+// A unit's block is the transport's block (BLOCK_BYTES, in output.cc), or
+// the unit's declared total where that is less (a byte at least).
 // The buffer has room for a block and one piece more. What is queued lies
 // in its first bytes and is delivered as soon as it reaches a block, so
 // there is always room for the next piece, and every delivery but the

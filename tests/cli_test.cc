@@ -454,8 +454,8 @@ TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
 }
 
 // A failed output is one message and status 1, whatever the image, the
-// form, the way the output fails and the path its bytes take: the image's
-// own writer or the C library's (-help).
+// form, the way the output fails and the unit of output that fails: an
+// image of one block or of many, or the text of -help.
 const char* const NO_SPACE = "grayramp: Cannot write standard output: No space left on device\n";
 const char* const BAD_FD = "grayramp: Cannot write standard output: Bad file descriptor\n";
 const char* const TOO_LARGE = "grayramp: Cannot write standard output: File too large\n";
