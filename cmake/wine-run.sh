@@ -5,6 +5,10 @@
 set -u
 : "${WINEPREFIX:?wine-run.sh: WINEPREFIX must name the Wine prefix}"
 export WINEPREFIX WINEDEBUG=-all
+# Wine turns the program's arguments and file names, Unix bytes, into the
+# UTF-16 of Windows in the locale's character set: UTF-8, in which the
+# callers here write them, whatever locale (or none) they run in.
+export LC_ALL=C.UTF-8
 
 # A wineserver that stays a minute after its last program: starting one
 # for every run is slow. The server, and the

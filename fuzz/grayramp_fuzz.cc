@@ -90,9 +90,10 @@ static bool sizesMode() {
 
 [[noreturn]] static void runChild(std::vector<char*>& argv, FILE* requestFile) {
     int argc = (int)argv.size() - 1;
-    pgm_init(&argc, argv.data());
+    char** args = argv.data();
+    pgm_init(&argc, &args);
     RampRequest request;
-    parseRampRequest(argc, argv.data(), &request);
+    parseRampRequest(argc, args, &request);
     if (sizesMode()) {
         fwrite(&request, sizeof request, 1, requestFile);
         fclose(requestFile);
@@ -136,7 +137,9 @@ static Character decodeUtf8(const unsigned char* p, size_t left) {
 // How a text is shown in a message: controls (C0, DEL and C1), the
 // bidirectional controls, the line and paragraph separators and bytes
 // that are no UTF-8 as \xHH (\n and \t by name), other characters as
-// they are.
+// they are. A backslash, which the program shows as \\, passes here: a
+// program name never holds one (it ends at the last), and a whole line
+// must come back from this unchanged.
 static std::string shownText(const char* text) {
     std::string shown;
     const unsigned char* p = (const unsigned char*)text;

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     // Arguments: everything is checked before the first byte goes out.
-    pgm_init(&argc, argv);
+    pgm_init(&argc, &argv);
     RampRequest request;
     parseRampRequest(argc, argv, &request);
 

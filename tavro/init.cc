@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
 #include "output.h"
 #include "tavro.h"
 #include "tavro_internal.h"
@@ -19,7 +26,7 @@ static bool isFamilyOption(const char* arg, const char* name) {
 // failure to deliver them is an error like any other.
 [[noreturn]] static void answer(const char* text) {
     size_t length = strlen(text);
-    pm_outbegin(stdout, (uint32_t)length, 1, 0);
+    pm_outbegin(stdout, length, (uint32_t)length, 1, 0);
     memcpy(pm_outroom(length), text, length);
     pm_outpiece(length);
     pm_outend();
@@ -27,8 +34,86 @@ static bool isFamilyOption(const char* arg, const char* name) {
     exit(0);
 }
 
-void pgm_init(int* argcP, char** argv) {
+#ifdef _WIN32
+// Windows hands a program its command line as UTF-16, and the C library
+// reads it for main in the ANSI code page, where a character that the
+// code page lacks becomes '?' or a look-alike (a quotation mark among
+// them, which can even split or join arguments). Arguments that are that
+// reading of the process's own command line are read again from the
+// UTF-16, as UTF-8, as a Unix program in a UTF-8 locale gets them: a name
+// in any script then shows as it is, and a bidirectional control is
+// escaped as it is on Linux. A lone surrogate, UTF-16 that is no text, takes the
+// UTF-8 form of its unit, which messages show as its \xHH bytes, so that
+// nothing is lost.
+static bool areProcessArguments(int argc, char** argv) {
+    if (argc != __argc || __argv == nullptr)
+        return false;
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i] == nullptr || __argv[i] == nullptr || strcmp(argv[i], __argv[i]) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes the UTF-8 of wide, ended by a NUL, at out, which has room for
+// three bytes a unit and the NUL; returns the end of what it wrote.
+static char* utf8FromUtf16(const wchar_t* wide, char* out) {
+    for (const wchar_t* p = wide; *p != 0; ++p) {
+        uint32_t code = (uint16_t)*p;
+        uint32_t next = (uint16_t)p[1];
+        if (code >= 0xd800 && code <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (next - 0xdc00);
+            ++p;
+        }
+        if (code < 0x80) {
+            *out++ = (char)code;
+        } else if (code < 0x800) {
+            *out++ = (char)(0xc0 | code >> 6);
+            *out++ = (char)(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            *out++ = (char)(0xe0 | code >> 12);
+            *out++ = (char)(0x80 | (code >> 6 & 0x3f));
+            *out++ = (char)(0x80 | (code & 0x3f));
+        } else {
+            *out++ = (char)(0xf0 | code >> 18);
+            *out++ = (char)(0x80 | (code >> 12 & 0x3f));
+            *out++ = (char)(0x80 | (code >> 6 & 0x3f));
+            *out++ = (char)(0x80 | (code & 0x3f));
+        }
+    }
+    *out++ = '\0';
+    return out;
+}
+
+static void readWideArguments(int* argcP, char*** argvP) {
+    if (!areProcessArguments(*argcP, *argvP))
+        return;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        pm_error("Cannot read the command line (Windows error %lu)", GetLastError());
+    size_t units = 0;
+    for (int i = 0; i < count; ++i)
+        units += wcslen(wide[i]) + 1;
+    char** list = (char**)pm_allocarray((size_t)count + 1, sizeof(char*), "the argument list");
+    char* text = (char*)pm_allocarray(units, 3, "the arguments");
+    for (int i = 0; i < count; ++i) {
+        list[i] = text;
+        text = utf8FromUtf16(wide[i], text);
+    }
+    list[count] = nullptr;
+    LocalFree(wide);
+    *argcP = count;
+    *argvP = list;
+}
+#endif
+
+void pgm_init(int* argcP, char*** argvP) {
+#ifdef _WIN32
+    readWideArguments(argcP, argvP);
+#endif
     int argc = *argcP;
+    char** argv = *argvP;
     pm_setprogname(argc > 0 ? argv[0] : nullptr);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

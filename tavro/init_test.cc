@@ -18,9 +18,12 @@ std::vector<std::string> remaining(std::vector<std::string> args) {
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     int argc = (int)argv.size() - 1;
-    pgm_init(&argc, argv.data());
-    EXPECT_EQ(argv[(size_t)argc], nullptr);
-    return std::vector<std::string>(argv.begin() + 1, argv.begin() + argc);
+    char** list = argv.data();
+    pgm_init(&argc, &list);
+    // Not the process's own arguments: the list is the one given, cut down.
+    EXPECT_EQ(list, argv.data());
+    EXPECT_EQ(list[argc], nullptr);
+    return std::vector<std::string>(list + 1, list + argc);
 }
 
 TEST(PgmInit, TakesFamilyOptionsOutAndKeepsTheRest) {
@@ -64,8 +67,9 @@ const NameCase NAMES[] = {
 
 [[noreturn]] void failNamed(const char* argv0) {
     char* argv[] = {const_cast<char*>(argv0), nullptr};
+    char** list = argv;
     int argc = 1;
-    pgm_init(&argc, argv);
+    pgm_init(&argc, &list);
     pm_error("%s", "boom");
 }
 
@@ -106,8 +110,10 @@ TEST(PgmInit, HelpAndVersionEndTheRunWithStatusZero) {
 TEST(PgmInit, AnEmptyArgumentVectorStaysEmpty) {
     char sentinel[] = "past the end";
     char* argv[] = {nullptr, sentinel};
+    char** list = argv;
     int argc = 0;
-    pgm_init(&argc, argv);
+    pgm_init(&argc, &list);
+    EXPECT_EQ(list, argv);
     EXPECT_EQ(argc, 0);
     EXPECT_EQ(argv[0], nullptr);
     EXPECT_EQ(argv[1], sentinel);

@@ -1,5 +1,5 @@
 // The output transport: a buffer of a block and one piece, and the system
-// calls that hand it to the kernel.
+// calls that hand it, or any bytes, to the kernel.
 #include "output.h"
 
 #include <cerrno>
@@ -37,83 +37,119 @@ struct Output {
     FILE* file;             // its stream, for messages
     int fd;                 // the stream's descriptor, which the bytes go to
     unsigned char* buffer;  // buffer[0..used) waits for the kernel; null between units
+    size_t blockBytes;      // the unit's block: BLOCK_BYTES, or less for a unit that is less
     size_t pieceBytes;      // the longest piece the writer declared; the buffer has room
                             // for a block and one such piece
     size_t used;            // bytes queued
     size_t lastPiece;       // where the piece last queued begins in buffer; it may lie
                             // past used once the buffer has been delivered
-    size_t lastPieceBytes;  // and its length
+    size_t lastPieceBytes;  // and its length; 0 before the unit's first piece
 };
 static Output output;
 
 [[noreturn]] static void writeFailed(const char* reason) { pm_writefailed(output.file, reason); }
 
-// Hands the kernel bytes[0..n), n > 0, and returns how much it took.
+// Hands the kernel bytes[0..n) of fd, n > 0, and returns how much it took,
+// or sets *reason to why it took nothing and never will.
 #ifdef _WIN32
-static size_t writeSome(const unsigned char* bytes, size_t n) {
-    HANDLE handle = (HANDLE)_get_osfhandle(output.fd);
-    if (handle == INVALID_HANDLE_VALUE)
-        writeFailed(strerror(EBADF));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes, (DWORD)(n < MOST_A_CALL ? n : MOST_A_CALL), &written, nullptr))
-        writeFailed(pm_writereason(0));
-    return written;
+static size_t writeSome(int fd, const unsigned char* bytes, size_t n, const char** reason) {
+    HANDLE handle = (HANDLE)_get_osfhandle(fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *reason = strerror(EBADF);
+        return 0;
+    }
+    for (;;) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, (DWORD)(n < MOST_A_CALL ? n : MOST_A_CALL), &written,
+                       nullptr)) {
+            *reason = pm_writereason(0);
+            return 0;
+        }
+        // A pipe in no-wait mode takes nothing while it is full, and has
+        // nothing to wait on: a blocking pipe would have waited, and so
+        // does this, a little at a time, for as long as it takes.
+        if (written > 0 || GetFileType(handle) != FILE_TYPE_PIPE)
+            return written;
+        Sleep(1);
+    }
 }
 #else
 // A descriptor left non-blocking by the parent (ssh and node do this to
 // their children's) refuses a write while its reader is behind; a blocking
 // write would have waited, and so does this, for as long as it takes.
-static void waitWritable() {
-    struct pollfd writable = {output.fd, POLLOUT, 0};
+static bool waitWritable(int fd, const char** reason) {
+    struct pollfd writable = {fd, POLLOUT, 0};
     while (poll(&writable, 1, -1) < 0) {
-        if (errno != EINTR)
-            writeFailed(strerror(errno));
+        if (errno != EINTR) {
+            *reason = strerror(errno);
+            return false;
+        }
     }
+    return true;
 }
 
-static size_t writeSome(const unsigned char* bytes, size_t n) {
+static size_t writeSome(int fd, const unsigned char* bytes, size_t n, const char** reason) {
     for (;;) {
-        ssize_t written = write(output.fd, bytes, n < MOST_A_CALL ? n : MOST_A_CALL);
+        ssize_t written = write(fd, bytes, n < MOST_A_CALL ? n : MOST_A_CALL);
         if (written >= 0)
             return (size_t)written;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            waitWritable();
-        else if (errno != EINTR)
-            writeFailed(strerror(errno));
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitWritable(fd, reason))
+                return 0;
+        } else if (errno != EINTR) {
+            *reason = strerror(errno);
+            return 0;
+        }
     }
 }
 #endif
+
+const char* pm_writeall(int fd, const unsigned char* bytes, size_t n) {
+    while (n > 0) {
+        const char* reason = nullptr;
+        size_t written = writeSome(fd, bytes, n, &reason);
+        if (reason != nullptr)
+            return reason;
+        // A call that takes nothing and reports no error would be made
+        // again and again for ever.
+        if (written == 0)
+            return "the system wrote nothing";
+        bytes += written;
+        n -= written;
+    }
+    return nullptr;
+}
 
 // Hands everything queued to the kernel. The bytes stay in the buffer,
 // where a repeat may use them again.
 static void deliver() {
-    const unsigned char* bytes = output.buffer;
-    size_t left = output.used;
-    while (left > 0) {
-        size_t written = writeSome(bytes, left);
-        // A call that takes nothing and reports no error would be made
-        // again and again for ever.
-        if (written == 0)
-            writeFailed("the system wrote nothing");
-        bytes += written;
-        left -= written;
-    }
+    if (const char* reason = pm_writeall(output.fd, output.buffer, output.used))
+        writeFailed(reason);
     output.used = 0;
 }
 
-// Best effort: where the pipe cannot grow, the output still goes through,
-// only more slowly.
-static void widenPipe(int fd) {
+// Every pipe widened counts against its user's allowance of pipe memory,
+// which all of that user's processes share (while it is used up, each new
+// pipe of theirs gets a page or two): a pipe is widened only for output that
+// it cannot hold whole, and no further than that output needs. Best
+// effort: where the pipe cannot grow, the output still goes through, only
+// more slowly.
+static void widenPipe(int fd, uint64_t total) {
 #ifdef F_SETPIPE_SZ
     struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) && fcntl(fd, F_GETPIPE_SZ) < PIPE_BYTES)
-        fcntl(fd, F_SETPIPE_SZ, PIPE_BYTES);
+    if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
+    int holds = fcntl(fd, F_GETPIPE_SZ);
+    if (holds < 0 || (uint64_t)holds >= total || holds >= PIPE_BYTES)
+        return;
+    fcntl(fd, F_SETPIPE_SZ, total < (uint64_t)PIPE_BYTES ? (int)total : PIPE_BYTES);
 #else
     (void)fd;
+    (void)total;
 #endif
 }
 
-void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
+void pm_outbegin(FILE* file, uint64_t total, uint32_t count, size_t size, size_t slack) {
     if (output.buffer != nullptr)
         pm_error("INTERNAL ERROR - a unit of output was begun while another was open");
     output.file = file;
@@ -121,19 +157,25 @@ void pm_outbegin(FILE* file, uint32_t count, size_t size, size_t slack) {
     if (fflush(file) != 0)
         writeFailed(pm_writereason(errno));
     output.fd = fileno(file);
+    // A unit shorter than a block is gathered whole, in no more room than
+    // it takes (and a piece). A unit declared empty has a block of a byte:
+    // a piece queued all the same goes out at once.
+    output.blockBytes = total < BLOCK_BYTES ? (size_t)total : BLOCK_BYTES;
+    if (output.blockBytes == 0)
+        output.blockBytes = 1;
     output.buffer =
-        (unsigned char*)pm_allocbytes("the output buffer", count, size, BLOCK_BYTES + slack);
+        (unsigned char*)pm_allocbytes("the output buffer", count, size, output.blockBytes + slack);
     output.pieceBytes = (size_t)count * size + slack;
     output.used = 0;
     output.lastPiece = 0;
     output.lastPieceBytes = 0;
-    widenPipe(output.fd);
+    widenPipe(output.fd, total);
 }
 
 unsigned char* pm_outroom(size_t bytes) {
     if (output.buffer == nullptr || bytes > output.pieceBytes ||
-        BLOCK_BYTES + output.pieceBytes - output.used < bytes)
-        pm_error("INTERNAL ERROR - no room for %zu byte%s of output", bytes, bytes == 1 ? "" : "s");
+        output.blockBytes + output.pieceBytes - output.used < bytes)
+        pm_error("INTERNAL ERROR - no room for %zu byte%s of output", bytes, pm_plural(bytes));
     return output.buffer + output.used;
 }
 
@@ -142,7 +184,7 @@ void pm_outpiece(size_t n) {
     output.lastPiece = output.used;
     output.lastPieceBytes = n;
     output.used += n;
-    if (output.used >= BLOCK_BYTES)
+    if (output.used >= output.blockBytes)
         deliver();
 }
 
@@ -180,7 +222,7 @@ void pm_outrepeat(uint32_t times) {
         } else {
             // As many as are queued, and no more than reach the block.
             copies = (output.used - start) / n;
-            size_t toBlock = (BLOCK_BYTES - output.used + n - 1) / n;
+            size_t toBlock = (output.blockBytes - output.used + n - 1) / n;
             copies = copies < toBlock ? copies : toBlock;
             copies = copies < left ? copies : left;
             memcpy(buffer + output.used, buffer + output.used - copies * n, copies * n);
@@ -188,7 +230,7 @@ void pm_outrepeat(uint32_t times) {
         }
         output.used += copies * n;
         left -= copies;
-        if (output.used >= BLOCK_BYTES) {
+        if (output.used >= output.blockBytes) {
             deliver();
             if (start > 0) {
                 memmove(buffer, buffer + start, end - start);

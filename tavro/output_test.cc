@@ -10,6 +10,12 @@
 #include "tavro.h"
 #include "tavro_internal.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 const char pm_progusage[] = "Usage: prog\n";
 const char pm_progversion[] = "prog 0.1\n";
 
@@ -42,17 +48,33 @@ struct PieceRun {
     uint32_t again;    // repeats more, asked for apart
 };
 
-// Units of output, one after another on one stream, each of runs of a
-// piece and its repeats: what arrives is every piece as often as it was
-// queued. Pieces of a byte, of sizes that divide the block (256 KiB) and
-// that do not, longer than it; runs that end inside a block, at its end
-// and past it, and repeats asked for again after a run that ended a block.
+// A unit of output: repeats asked for before its first piece (which have
+// nothing to repeat: the piece last queued was the unit before's), then
+// runs of a piece and its repeats, in a unit declared as long as it is or
+// otherwise.
+struct Unit {
+    uint32_t repeatsFirst;
+    std::vector<PieceRun> runs;
+    int64_t declared;  // the total declared; -1 for the total queued
+};
+
+// Units one after another on one stream: what arrives is every piece as
+// often as it was queued. Pieces of a byte, of sizes that divide the block
+// (256 KiB) and that do not, longer than it; runs that end inside a block,
+// at its end and past it, and repeats asked for again after a run that
+// ended a block; units shorter than a block, whose block is the unit, and
+// units declared shorter or longer than they are.
 // clang-format off
-const std::vector<PieceRun> UNITS[] = {
-    {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}},
-    {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}},
-    {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}},
-    {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}},
+const Unit UNITS[] = {
+    {0, {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}}, -1},
+    {0, {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}}, -1},
+    {3, {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}}, -1},
+    {0, {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}}, -1},
+    {2, {{3, 4, 0}, {5, 0, 1}}, -1},
+    {1, {{3, 4, 0}, {700, 3, 2}, {1, 9, 0}}, 1},
+    {0, {{3, 4, 0}, {700, 3, 2}, {1, 9, 0}}, 0},
+    {5, {{90000, 4, 1}, {1, 300000, 0}}, 1000},
+    {0, {{100, 2, 0}}, 10000000},
 };
 // clang-format on
 
@@ -62,12 +84,17 @@ TEST(Output, UnitsArriveWholeAndInOrder) {
     ASSERT_NE(file, nullptr);
     std::string expected;
     unsigned seed = 0;
-    for (const std::vector<PieceRun>& unit : UNITS) {
+    for (const Unit& unit : UNITS) {
         size_t longest = 0;
-        for (const PieceRun& run : unit)
+        uint64_t total = 0;
+        for (const PieceRun& run : unit.runs) {
             longest = run.pieceBytes > longest ? run.pieceBytes : longest;
-        pm_outbegin(file, (uint32_t)longest, 1, 0);
-        for (const PieceRun& run : unit) {
+            total += run.pieceBytes * (1 + (uint64_t)run.repeats + run.again);
+        }
+        pm_outbegin(file, unit.declared < 0 ? total : (uint64_t)unit.declared, (uint32_t)longest, 1,
+                    0);
+        pm_outrepeat(unit.repeatsFirst);
+        for (const PieceRun& run : unit.runs) {
             std::string bytes = piece(run.pieceBytes, ++seed);
             memcpy(pm_outroom(bytes.size()), bytes.data(), bytes.size());
             pm_outpiece(bytes.size());
@@ -93,13 +120,13 @@ void misuse(const std::string& how) {
         pm_outrepeat(1);
     if (how == "end-unopened")
         pm_outend();
-    pm_outbegin(file, 10, 1, 2);
+    pm_outbegin(file, 10, 10, 1, 2);
     if (how == "room-too-long")
         pm_outroom(13);  // more than a piece and its slack
     if (how == "piece-too-long")
         pm_outpiece(13);
     if (how == "begin-twice")
-        pm_outbegin(file, 10, 1, 0);
+        pm_outbegin(file, 10, 10, 1, 0);
     pm_outend();
     if (how == "room-after-end")
         pm_outroom(1);
@@ -144,7 +171,7 @@ TEST(Output, AFileThatCannotTakeTheBytesIsAFailure) {
         GTEST_SKIP() << "no /dev/full here";
     EXPECT_EXIT(
         {
-            pm_outbegin(full, 10, 1, 0);
+            pm_outbegin(full, 3, 10, 1, 0);
             memcpy(pm_outroom(3), "abc", 3);
             pm_outpiece(3);
             pm_outend();
@@ -154,5 +181,64 @@ TEST(Output, AFileThatCannotTakeTheBytesIsAFailure) {
         "^prog: Cannot write the output file: No space left on device\n$");
     fclose(full);
 }
+
+#ifdef _WIN32
+// The server's end of a pipe, read to its end after a while.
+struct LateReader {
+    HANDLE pipe;
+    std::string bytes;
+};
+
+DWORD WINAPI readLater(void* parameter) {
+    LateReader* reader = (LateReader*)parameter;
+    Sleep(200);
+    char buffer[65536];
+    DWORD n;
+    while (ReadFile(reader->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        reader->bytes.append(buffer, n);
+    return 0;
+}
+
+// Windows' own non-blocking pipe, a pipe in no-wait mode, takes nothing
+// while it is full and says so by no error: the output waits for its
+// reader, as on a blocking pipe. (Elsewhere the program tests give the
+// program a non-blocking pipe.)
+TEST(Output, ANoWaitPipeIsWaitedFor) {
+    std::string name = "\\\\.\\pipe\\output_test." + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client =
+        CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
+    std::string expected;
+    char filler[1000];
+    memset(filler, 'x', sizeof filler);
+    for (DWORD written = 1; written > 0;) {
+        ASSERT_TRUE(WriteFile(client, filler, sizeof filler, &written, nullptr));
+        expected.append(filler, written);
+    }
+    LateReader reader = {server, ""};
+    HANDLE thread = CreateThread(nullptr, 0, readLater, &reader, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    FILE* file = _fdopen(_open_osfhandle((intptr_t)client, _O_WRONLY | _O_BINARY), "wb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes = piece(300000, 1);
+    pm_outbegin(file, bytes.size(), (uint32_t)bytes.size(), 1, 0);
+    memcpy(pm_outroom(bytes.size()), bytes.data(), bytes.size());
+    pm_outpiece(bytes.size());
+    pm_outend();
+    fclose(file);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(server);
+    expected += bytes;
+    ASSERT_EQ(reader.bytes.size(), expected.size());
+    EXPECT_TRUE(reader.bytes == expected);
+}
+#endif
 
 }  // namespace

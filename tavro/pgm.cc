@@ -49,12 +49,9 @@ struct PgmImage {
     size_t rowRoom;               // the most bytes a row takes in the form written
     unsigned char* rawRow;        // the raw row begun and not yet ended, or null
     unsigned char* plainBytes;    // a plain image's raw row, before its digits; null until one
+    Decimal* decimals;            // a plain image's digits of 0 to maxval; null otherwise
 };
 static PgmImage image;
-
-// The plain form's digits of 0 to the image's maxval. Static, so that an
-// image of small samples touches only the little it uses.
-static Decimal decimals[PGM_OVERALLMAXVAL + 1];
 
 bool pm_plainrequested = false;
 
@@ -106,7 +103,11 @@ static void checkRawRow(const unsigned char* bytes) {
     }
 }
 
-static void buildDecimals(uint32_t maxval) {
+// The digits of every sample of a plain image, from 0 to maxval: at most
+// 512 KiB, which a binary image never needs.
+static Decimal* buildDecimals(uint32_t maxval) {
+    Decimal* decimals = (Decimal*)pm_allocbytes("the plain form's table of digits",
+                                                (size_t)maxval + 1, sizeof(Decimal), 0);
     for (uint32_t value = 0; value <= maxval; ++value) {
         Decimal* decimal = &decimals[value];
         char reversed[8];
@@ -121,14 +122,15 @@ static void buildDecimals(uint32_t maxval) {
             decimal->text[1 + i] = reversed[length - 1 - i];
         decimal->length = length;
     }
+    return decimals;
 }
 
 // The plain form of a raw row, whose samples are within maxval: decimal
 // samples, lines of at most PLAIN_LINE characters, and a newline at the
 // end, a row of no samples included. Returns the end of what it wrote.
 template <bool Wide>
-static unsigned char* formatPlainRow(const unsigned char* bytes, uint32_t cols,
-                                     unsigned char* out) {
+static unsigned char* formatPlainRow(const Decimal* decimals, const unsigned char* bytes,
+                                     uint32_t cols, unsigned char* out) {
     if (cols > 0) {
         // The first sample of a row has no separator before it.
         const Decimal* first = &decimals[rawSample(bytes, 0, Wide)];
@@ -156,6 +158,8 @@ static void finishImage() {
     pm_outend();
     pm_freerow(image.plainBytes);
     image.plainBytes = nullptr;
+    pm_freerow(image.decimals);
+    image.decimals = nullptr;
     pm_setfinished(image.file);
 }
 
@@ -187,16 +191,23 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     image.rowRoom = (size_t)cols * perSample;
     if (image.plain && cols == 0)
         image.rowRoom = 1;
+    char header[HEADER_ROOM];
+    int headerLength = snprintf(header, sizeof header, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5",
+                                cols, rows, maxval);
+    // The header and every row at its longest: a binary image's bytes
+    // exactly, a plain one's at most.
+    uint64_t total;
+    if (__builtin_mul_overflow((uint64_t)rows, (uint64_t)image.rowRoom, &total) ||
+        __builtin_add_overflow(total, (uint64_t)headerLength, &total))
+        total = UINT64_MAX;
     // A piece is a row, or the header, with the formatter's overrun.
-    pm_outbegin(file, cols, perSample, HEADER_ROOM + FORMAT_OVERRUN);
+    pm_outbegin(file, total, cols, perSample, HEADER_ROOM + FORMAT_OVERRUN);
     if (image.plain)
-        buildDecimals(maxval);
+        image.decimals = buildDecimals(maxval);
     pm_setunfinished(file, "PGM image");
 
-    char* header = (char*)pm_outroom(HEADER_ROOM);
-    int length = snprintf(header, HEADER_ROOM, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5", cols,
-                          rows, maxval);
-    pm_outpiece((size_t)length);
+    memcpy(pm_outroom(HEADER_ROOM), header, (size_t)headerLength);
+    pm_outpiece((size_t)headerLength);
     if (rows == 0)
         finishImage();
 }
@@ -253,8 +264,9 @@ void pgm_endrawrow(FILE* file) {
     size_t length = image.rowRoom;
     if (image.plain) {
         unsigned char* out = pm_outroom(image.rowRoom + FORMAT_OVERRUN);
-        unsigned char* end = image.wide ? formatPlainRow<true>(bytes, image.cols, out)
-                                        : formatPlainRow<false>(bytes, image.cols, out);
+        unsigned char* end = image.wide
+                                 ? formatPlainRow<true>(image.decimals, bytes, image.cols, out)
+                                 : formatPlainRow<false>(image.decimals, bytes, image.cols, out);
         length = (size_t)(end - out);
     }
     pm_outpiece(length);

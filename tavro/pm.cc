@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -13,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include "output.h"
 #include "tavro.h"
 #include "tavro_internal.h"
 
@@ -70,27 +72,16 @@ void pm_setprogname(const char* argv0) {
     }
 }
 
-// Writes text to stderr with control characters shown as \n, \t or \xHH:
-// a message must stay one line on the terminal, and read as what it says,
-// even when it quotes an argument, or a program name, chosen to fool it.
-// C1 controls (U+0080 to U+009F) are escaped too, whether they come as
-// UTF-8 or as raw bytes, since terminals take 0x9b as the start of an
-// escape sequence; so are the bidirectional controls and the line and
-// paragraph separators, which reorder or break the rest of the line on
-// screen, and every byte that is not part of valid UTF-8. The rest of
-// UTF-8 passes, so that a name in any script stays readable.
-// The line is gathered in a buffer of the caller's, which is handed on
-// whenever it could not take the next character, so the name and the
-// message may be of any length.
-struct LineBuffer {
-    char bytes[4096];
-    size_t used;
-};
-
-static void flushLine(LineBuffer* line) {
-    fwrite(line->bytes, 1, line->used, stderr);
-    line->used = 0;
-}
+// A message shows control characters as \n, \t or \xHH, and a backslash
+// as \\: it must stay one line on the terminal, read as what it says even
+// when it quotes an argument, or a program name, chosen to fool it, and
+// map back to exactly one text. C1 controls (U+0080 to U+009F) are
+// escaped too, whether they come as UTF-8 or as raw bytes, since
+// terminals take 0x9b as the start of an escape sequence; so are the
+// bidirectional controls and the line and paragraph separators, which
+// reorder or break the rest of the line on screen, and every byte that is
+// not part of valid UTF-8. The rest of UTF-8 passes, so that a name in any
+// script stays readable.
 
 // The length of the valid UTF-8 sequence at p, which is not ASCII, or 0
 // where there is none (a stray byte, an overlong form, a surrogate, a code
@@ -157,37 +148,125 @@ static bool isEscapedCharacter(uint32_t code) {
     return false;
 }
 
-static void appendEscaped(LineBuffer* line, const char* text, size_t length) {
+// How one character of a message's text is shown.
+struct Shown {
+    size_t bytes;   // of the text it is: 1, or its whole UTF-8 sequence
+    size_t length;  // of what shows it
+    char name;      // 'n', 't' or '\\' where it shows as a backslash and that; 0 otherwise
+    bool escaped;   // shown as the \xHH of each of its bytes
+};
+
+static Shown showCharacter(const unsigned char* p, const unsigned char* end) {
+    unsigned char c = *p;
+    Shown shown = {1, 2, 0, false};
+    if (c == '\n' || c == '\t' || c == '\\') {
+        shown.name = c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
+        return shown;
+    }
+    size_t sequence = c < 0x80 ? 1 : utf8Length(p, end);
+    // A stray byte is escaped alone; an escaped character all its bytes.
+    shown.bytes = sequence == 0 ? 1 : sequence;
+    shown.escaped = sequence == 0 || isEscapedCharacter(codePoint(p, sequence));
+    shown.length = shown.escaped ? 4 * shown.bytes : shown.bytes;
+    return shown;
+}
+
+// The length of text as a message shows it.
+static size_t shownLength(const char* text, size_t length) {
+    const unsigned char* end = (const unsigned char*)text + length;
+    size_t shownBytes = 0;
+    for (const unsigned char* p = (const unsigned char*)text; p < end;) {
+        Shown shown = showCharacter(p, end);
+        shownBytes += shown.length;
+        p += shown.bytes;
+    }
+    return shownBytes;
+}
+
+// The line of a message, gathered whole so that it goes to the kernel in
+// one write. Its room is what the whole line takes, where that can be
+// had; where not, the line ends with the last character that fits.
+struct LineBuffer {
+    char* bytes;
+    size_t size;  // the room at bytes for the text; a byte more is kept for the newline
+    size_t used;
+    bool full;  // a character did not fit, and nothing more is taken
+};
+
+static void appendShown(LineBuffer* line, const char* text, size_t length) {
     static const char hex[] = "0123456789abcdef";
     const unsigned char* end = (const unsigned char*)text + length;
-    for (const unsigned char* p = (const unsigned char*)text; p < end;) {
-        unsigned char c = *p;
-        size_t sequence = c < 0x80 ? 1 : utf8Length(p, end);
-        // A stray byte is escaped alone; an escaped character all its bytes.
-        size_t bytes = sequence == 0 ? 1 : sequence;
-        bool named = c == '\n' || c == '\t';
-        bool escaped = !named && (sequence == 0 || isEscapedCharacter(codePoint(p, sequence)));
-        size_t shown = named ? 2 : escaped ? 4 * bytes : bytes;
-        // A character goes into the buffer whole.
-        if (sizeof line->bytes - line->used < shown)
-            flushLine(line);
+    for (const unsigned char* p = (const unsigned char*)text; p < end && !line->full;) {
+        Shown shown = showCharacter(p, end);
+        // A character goes into the line whole, or not at all.
+        if (line->size - line->used < shown.length) {
+            line->full = true;
+            break;
+        }
         char* out = line->bytes + line->used;
-        if (named) {
+        if (shown.name != 0) {
             out[0] = '\\';
-            out[1] = c == '\n' ? 'n' : 't';
-        } else if (escaped) {
-            for (size_t i = 0; i < bytes; ++i) {
+            out[1] = shown.name;
+        } else if (shown.escaped) {
+            for (size_t i = 0; i < shown.bytes; ++i) {
                 out[4 * i] = '\\';
                 out[4 * i + 1] = 'x';
                 out[4 * i + 2] = hex[p[i] >> 4];
                 out[4 * i + 3] = hex[p[i] & 15];
             }
         } else {
-            memcpy(out, p, bytes);
+            memcpy(out, p, shown.bytes);
         }
-        line->used += shown;
-        p += bytes;
+        line->used += shown.length;
+        p += shown.bytes;
     }
+}
+
+#ifdef _WIN32
+// A console shows UTF-16 text as it is in any code page, and would read
+// UTF-8 bytes in its own, which is seldom UTF-8: the line, valid UTF-8,
+// goes to it as UTF-16, in pieces that end between characters. False
+// where standard error is no console.
+static bool writeConsole(const char* bytes, size_t n) {
+    HANDLE handle = (HANDLE)_get_osfhandle(2);
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return false;
+    wchar_t wide[4096];  // a piece's UTF-16 takes no more units than its UTF-8 takes bytes
+    while (n > 0) {
+        size_t piece = n < sizeof wide / sizeof wide[0] ? n : sizeof wide / sizeof wide[0];
+        while (piece < n && ((unsigned char)bytes[piece] & 0xc0) == 0x80)
+            --piece;
+        int units = MultiByteToWideChar(CP_UTF8, 0, bytes, (int)piece, wide,
+                                        (int)(sizeof wide / sizeof wide[0]));
+        for (int done = 0; done < units;) {
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, wide + done, (DWORD)(units - done), &written, nullptr) ||
+                written == 0)
+                return true;
+            done += (int)written;
+        }
+        bytes += piece;
+        n -= piece;
+    }
+    return true;
+}
+#endif
+
+// Hands the line to standard error as the transport hands a block to
+// standard output: waited for where it is non-blocking and full, resumed
+// after a partial write. A failure has nowhere to be told, and a reader
+// that has gone leaves the status 1 rather than end the run by SIGPIPE.
+static void writeLine(const char* bytes, size_t n) {
+    // What the program wrote to standard error through stdio comes first.
+    fflush(stderr);
+#ifdef _WIN32
+    if (writeConsole(bytes, n))
+        return;
+#else
+    signal(SIGPIPE, SIG_IGN);
+#endif
+    (void)pm_writeall(2, (const unsigned char*)bytes, n);
 }
 
 void pm_error(const char* format, ...) {
@@ -203,7 +282,8 @@ void pm_error(const char* format, ...) {
         strcpy(small, "(the error message could not be formatted)");
     } else if ((size_t)length >= sizeof small) {
         // A long message quotes a long argument; show it whole when memory
-        // allows, cut short otherwise.
+        // allows, cut short otherwise. Not through pm_allocbytes, whose
+        // failure would come back here.
         char* whole = (char*)malloc((size_t)length + 1);
         if (whole) {
             vsnprintf(whole, (size_t)length + 1, format, again);
@@ -212,26 +292,35 @@ void pm_error(const char* format, ...) {
     }
     va_end(again);
 
-    LineBuffer line;
-    line.used = 0;
-    if (progName)
-        appendEscaped(&line, progName, progNameLength);
-    else
-        appendEscaped(&line, pm_progversion, strcspn(pm_progversion, " \n"));
-    appendEscaped(&line, ": ", 2);
-    appendEscaped(&line, message, strlen(message));
-    if (line.used == sizeof line.bytes)
-        flushLine(&line);
+    const char* name = progName ? progName : pm_progversion;
+    size_t nameLength = progName ? progNameLength : strcspn(pm_progversion, " \n");
+    size_t messageLength = strlen(message);
+    size_t lineLength = shownLength(name, nameLength) + 2 + shownLength(message, messageLength) + 1;
+    // The newline always has its room, so that a line cut short still ends.
+    char onStack[4096];
+    LineBuffer line = {onStack, sizeof onStack - 1, 0, false};
+    if (lineLength > sizeof onStack) {
+        if (char* whole = (char*)malloc(lineLength)) {
+            line.bytes = whole;
+            line.size = lineLength - 1;
+        }
+    }
+    appendShown(&line, name, nameLength);
+    appendShown(&line, ": ", 2);
+    appendShown(&line, message, messageLength);
     line.bytes[line.used++] = '\n';
-    flushLine(&line);
+    writeLine(line.bytes, line.used);
+    if (line.bytes != onStack)
+        free(line.bytes);
     if (message != small)
         free(message);
-    fflush(stderr);
     // _exit, not exit: exit would flush whatever part of an image still sits
     // in the standard output buffer, and a failed run must not leave a
     // truncated image behind as if it were one.
     _exit(1);
 }
+
+const char* pm_plural(size_t count) { return count == 1 ? "" : "s"; }
 
 void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding) {
     size_t bytes;
@@ -241,7 +330,7 @@ void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding)
     // malloc(0) may return null; room for nothing still gets a valid pointer.
     void* room = malloc(bytes ? bytes : 1);
     if (room == nullptr)
-        pm_error("Cannot allocate %s (%zu byte%s): %s", what, bytes, bytes == 1 ? "" : "s",
+        pm_error("Cannot allocate %s (%zu byte%s): %s", what, bytes, pm_plural(bytes),
                  strerror(ENOMEM));
     return room;
 }
@@ -252,8 +341,8 @@ void* pm_allocarray(size_t count, size_t size, const char* what) {
 
 void* pm_allocrow(uint32_t cols, size_t size) {
     char what[96];
-    snprintf(what, sizeof what, "a row of %u element%s of %zu byte%s each", cols,
-             cols == 1 ? "" : "s", size, size == 1 ? "" : "s");
+    snprintf(what, sizeof what, "a row of %u element%s of %zu byte%s each", cols, pm_plural(cols),
+             size, pm_plural(size));
     return pm_allocbytes(what, cols, size, 0);
 }
 

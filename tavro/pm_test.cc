@@ -1,7 +1,7 @@
 // pm_error's line, byte for byte: what it escapes, what it lets through,
-// and its line buffer filled at every alignment. Each message ends its
-// process, so each is a death test, whose standard error is compared
-// whole.
+// and lines of every length about the room it has for them on the stack.
+// Each message ends its process, so each is a death test, whose standard
+// error is compared whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tavro.h"
+#include "tavro_internal.h"
 
 const char pm_progusage[] = "Usage: pm_test\n";
 const char pm_progversion[] = "pm_test 1\n";
@@ -124,9 +125,15 @@ TEST(Messages, ShowValidUtf8AndEscapeControlsAndEverythingElse) {
     // A cut or invalid sequence takes no byte after it along.
     expectMessage("\xe2\x82z\xc3\xa4", "\\xe2\\x82z\xc3\xa4");
     expectMessage("\n\tx\xe2\x80\xaeyz", "\\n\\tx\\xe2\\x80\\xaeyz");
+    // A backslash shows as two, so that every line maps back to one text:
+    // the four characters \x1b and the escape character it stands for, \n
+    // and a newline, never show alike.
+    expectMessage("\\x1b\x1b", "\\\\x1b\\x1b");
+    expectMessage("\\n\n\\", "\\\\n\\n\\\\");
+    expectMessage("\\\\\\", "\\\\\\\\\\\\");
 }
 
-// Characters that are all shown in the same number of bytes: 2 (\n),
+// Characters that are all shown in the same number of bytes: 2 (\n, \\),
 // 4 (a stray byte), 8 (a C1 control as UTF-8) or 12 (a bidirectional
 // control).
 struct EscapeRun {
@@ -135,7 +142,7 @@ struct EscapeRun {
 };
 
 std::vector<EscapeRun> escapeRuns() {
-    EscapeRun named = {2, {"\n", "\t"}};
+    EscapeRun named = {2, {"\n", "\t", "\\"}};
     EscapeRun stray = {4, {}};
     for (int byte = 0x80; byte <= 0xbf; ++byte)
         stray.characters.push_back(std::string(1, (char)byte));
@@ -151,29 +158,36 @@ std::vector<EscapeRun> escapeRuns() {
 }
 
 std::string shownAsWritten(const std::string& character) {
-    return character == "\n" ? "\\n" : character == "\t" ? "\\t" : escaped(character);
+    if (character == "\n")
+        return "\\n";
+    if (character == "\t")
+        return "\\t";
+    if (character == "\\")
+        return "\\\\";
+    return escaped(character);
 }
 
-// The line is gathered in 4096 bytes. After "pm_test: " and 0 to width - 1
-// bytes of padding, a run of escapes fills the first buffer up to each
-// distance from its end at which it can be handed on, and then a second
-// buffer as far as it takes them (to its very end, for widths that divide
-// 4096), where the message ends.
-TEST(Messages, EscapesFillTheLineBufferAtEveryAlignment) {
-    const size_t line = 4096;
+// A line of up to 4096 bytes, its newline included, is gathered on the
+// stack, a longer one in room of its own. Lines of every length from a
+// little below that to a little above, each made of "pm_test: ", padding
+// and a run of escapes of one width, must come out whole: a line sized
+// one byte short would lose its last character.
+TEST(Messages, LinesAboutTheRoomOnTheStackComeOutWhole) {
+    const size_t stack = 4096;
     for (const EscapeRun& run : escapeRuns()) {
-        for (size_t padding = 0; padding < run.width; ++padding) {
-            SCOPED_TRACE("width " + std::to_string(run.width) + ", padding " +
-                         std::to_string(padding));
-            size_t count = (line - PREFIX.size() - padding) / run.width + line / run.width;
-            std::string text(padding, 'x'), shown(padding, 'x');
+        for (size_t length = stack - 2 * run.width; length <= stack + 2 * run.width; ++length) {
+            SCOPED_TRACE("width " + std::to_string(run.width) + ", a line of " +
+                         std::to_string(length) + " bytes");
+            size_t shown = length - PREFIX.size() - 1;  // of the message, shown
+            size_t count = shown / run.width;
+            std::string text(shown % run.width, 'x'), expected(shown % run.width, 'x');
             for (size_t i = 0; i < count; ++i) {
                 const std::string& character = run.characters[i % run.characters.size()];
                 text += character;
-                shown += shownAsWritten(character);
+                expected += shownAsWritten(character);
             }
-            ASSERT_EQ(shown.size(), padding + count * run.width);
-            expectMessage(text, shown);
+            ASSERT_EQ(PREFIX.size() + expected.size() + 1, length);
+            expectMessage(text, expected);
         }
     }
 }
@@ -196,6 +210,12 @@ TEST(Messages, ReachAFullyBufferedStandardError) {
             pm_error("%s", "lost?");
         },
         testing::ExitedWithCode(1), testing::Eq(PREFIX + "lost?\n"));
+}
+
+TEST(Messages, OneOfAThingIsSingularAndEveryOtherCountPlural) {
+    EXPECT_STREQ(pm_plural(1), "");
+    for (size_t count : {size_t{0}, size_t{2}, size_t{10}, SIZE_MAX})
+        EXPECT_STREQ(pm_plural(count), "s") << count;
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ struct ParserSetup {
 //   -version   print pm_progversion on standard output and exit 0
 // each written with one hyphen or two, and none after "--". "/?", Windows'
 // way to ask for help, is refused with a pointer to -help. The list that
-// comes back holds everything else, in its order.
-void pgm_init(int* argcP, char** argv);
+// comes back holds everything else, in its order. On Windows, main's
+// arguments are first read again from the process's UTF-16 command line,
+// as UTF-8 (the C library reads them in the ANSI code page), and the list
+// that comes back is then a new one: called with &argc and &argv of main.
+void pgm_init(int* argcP, char*** argvP);
 
 // Defined by each program of the family: its usage summary for -help and
 // its name and version for -version, each ending in a newline.
@@ -72,10 +75,14 @@ extern const char pm_progversion[];
 // through pm_error.
 void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize, uint32_t flags);
 
-// Prints "PROGRAM: MESSAGE" and a newline on standard error and exits with
-// status 1. Nothing still buffered for standard output is written, so a run
-// that fails before its image is complete leaves standard output untouched
-// unless bytes had already gone out.
+// Prints "PROGRAM: MESSAGE" and a newline on standard error, as one line
+// that shows control characters and a backslash escaped (\n, \t, \\,
+// \xHH), and exits with status 1. The line goes out in one write where
+// memory allows, waited for where standard error is non-blocking and full,
+// and on Windows to a console as UTF-16. Nothing still buffered for
+// standard output is written, so a run that fails before its image is
+// complete leaves standard output untouched unless bytes had already gone
+// out.
 [[noreturn]] void pm_error(const char* format, ...) __attribute__((format(TAVRO_PRINTF, 1, 2)));
 
 // Returns room for cols elements of size bytes each, never null.
@@ -99,7 +106,8 @@ void* pm_allocarray(size_t count, size_t size, const char* what);
 // complete; until then nothing is written that a failure could leave
 // behind as a truncated image, but for whole blocks of a large one. The
 // stream is the writer's until then: the program writes nothing else on
-// it. One image is written at a time.
+// it. A process writes one image: a second is refused, even after the
+// first is complete.
 
 // Writes the header of a PGM image of cols samples by rows rows: binary
 // ("P5") unless forcePlain is set or the command line asked for -plain.

@@ -10,9 +10,14 @@
 void pm_setprogname(const char* argv0);
 
 // Room for count elements of size bytes each and padding bytes more,
-// never null: the one way the library allocates. A failure ends the run
-// with a message that names what the room was for and its size in bytes.
+// never null: the way the library allocates, but for pm_error's own room
+// for a long message, which cannot report its own failure and makes do
+// without. A failure ends the run with a message that names what the room
+// was for and its size in bytes.
 void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding);
+
+// The ending of a plural, as in "%zu byte%s": "s" for every count but 1.
+const char* pm_plural(size_t count);
 
 // Why a write or a close failed, errno being err. Windows' C library calls
 // a pipe whose reader has gone EINVAL and a full disk no error at all; for

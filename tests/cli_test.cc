@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "run.h"
 
@@ -84,6 +88,22 @@ const Refusal REFUSALS[] = {
     // Nor make it read as something else: a right-to-left override.
     {{"-lr", "\xe2\x80\xaex5", "5"},
      "width argument must be a positive number.  You specified '\\xe2\\x80\\xaex5'"},
+    // A backslash shows as two, so that the text of an escape and the
+    // character it stands for never show alike.
+    {{"-lr", "a\\x1b[2Jb", "5"},
+     "width argument must be a positive number.  You specified 'a\\\\x1b[2Jb'"},
+    {{"-lr", "a\x1b[2Jb", "5"},
+     "width argument must be a positive number.  You specified 'a\\x1b[2Jb'"},
+    {{"-lr", "\\n\\", "5"}, "width argument must be a positive number.  You specified '\\\\n\\\\'"},
+    // Any script shows as it is, on Windows as on Linux.
+    {{"-lr", "caf\xc3\xa9", "3"},
+     "width argument must be a positive number.  You specified 'caf\xc3\xa9'"},
+    {{"-lr", "5", "\xd8\xb4\xd9\x85\xd8\xb3 \xe6\x97\xa5"},
+     "height argument must be a positive number.  You specified '\xd8\xb4\xd9\x85\xd8\xb3 "
+     "\xe6\x97\xa5'"},
+    {{"-lr", "\xe2\x81\xa7x\xe2\x81\xa9\xf0\x9f\x98\x80", "3"},
+     "width argument must be a positive number.  You specified "
+     "'\\xe2\\x81\\xa7x\\xe2\\x81\\xa9\xf0\x9f\x98\x80'"},
     // Arguments are data, never a format.
     {{"-lr", "%s%n%x", "5"}, "width argument must be a positive number.  You specified '%s%n%x'"},
 };
@@ -92,7 +112,7 @@ TEST(Refusals, EachGivesItsMessageAndStatusOneAndNoOutput) {
     for (const Refusal& refusal : REFUSALS) {
         SCOPED_TRACE(describe(refusal.args));
         if (wineCannotPass(refusal.args))
-            continue;  // the escaping of such bytes is tested natively
+            continue;  // bytes that are no UTF-8: their escaping is tested natively
         RunResult result = runGrayramp(refusal.args);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "grayramp: " + refusal.message + "\n");
@@ -111,7 +131,9 @@ TEST(Refusals, EmptyArgumentVectorIsRefusedLikeAnEmptyCommandLine) {
 
 // argv[0] is the caller's to choose (exec -a, any launcher). Messages name
 // the program by its base name, escaped like any quoted text, and fall back
-// to "grayramp" where the base name is empty.
+// to "grayramp" where the base name is empty. Under Wine, which passes the
+// program's own path as argv[0], a name is given as the name of a copy of
+// the program, where Windows allows such a file name.
 struct ProgramName {
     std::string argv0;
     std::string shown;  // how messages begin, before ": "
@@ -143,16 +165,49 @@ const ProgramName PROGRAM_NAMES[] = {
     {"g", "g"},
     {"/bin/g", "g"},
     {"/tmp/\x7f%s%n", "\\x7f%s%n"},
+    // Any script, and the bidirectional controls and C1 controls among it.
+    {"/opt/caf\xc3\xa9", "caf\xc3\xa9"},
+    {"\xd8\xb4\xd9\x85\xd8\xb3\xe2\x80\xae"
+     "abc",
+     "\xd8\xb4\xd9\x85\xd8\xb3\\xe2\\x80\\xaeabc"},
+    {"gr\xc2\x9b\xe2\x81\xa6\xe6\x97\xa5", "gr\\xc2\\x9b\\xe2\\x81\\xa6\xe6\x97\xa5"},
 };
 
+// Under Wine: a copy of the program under test named as argv0's base name
+// and ".exe", or "" where Windows allows no such name (no base name,
+// controls, bytes that are no UTF-8, characters Windows reserves, or too
+// long).
+std::string copyNamedAs(const std::string& argv0) {
+    std::string base = argv0.substr(argv0.find_last_of('/') + 1);
+    if (base.empty() || base.size() > 100 || !isUtf8(base))
+        return "";
+    for (char c : base) {
+        if ((unsigned char)c < 0x20 || c == 0x7f || strchr("\\:*?\"<>|", c) != nullptr)
+            return "";
+    }
+    const char* underTest = getenv("GRAYRAMP_UNDER_TEST");
+    if (underTest == nullptr)
+        return "";
+    std::string program = underTest;
+    std::string copy = program.substr(0, program.find_last_of('/') + 1) + base + ".exe";
+    std::ifstream from(program, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    return to.good() ? copy : "";
+}
+
 TEST(ProgramNames, AnyNameGivesOneLineOrAnImage) {
-    if (underWine())
-        GTEST_SKIP()
-            << "Wine, not the caller, chooses argv[0]; init_test tests the name rule there";
     for (const ProgramName& name : PROGRAM_NAMES) {
         SCOPED_TRACE(describe({name.argv0}));
         RunOptions options;
         options.programName = name.argv0;
+        std::string copy;
+        if (underWine()) {
+            copy = copyNamedAs(name.argv0);
+            if (copy.empty())
+                continue;
+            options.program = copy.c_str();
+        }
         RunResult refused = runGrayramp({"-lr", "-tb", "5", "5"}, options);
         EXPECT_EQ(refused.exitStatus, 1);
         EXPECT_EQ(refused.out, "");
@@ -163,6 +218,107 @@ TEST(ProgramNames, AnyNameGivesOneLineOrAnImage) {
         EXPECT_EQ(accepted.exitStatus, 0);
         EXPECT_EQ(accepted.err, "");
         EXPECT_TRUE(decodePgm(accepted.out).valid);
+        if (!copy.empty())
+            std::remove(copy.c_str());
+    }
+}
+
+// What a user of Wine's console reads on the terminal behind it. The
+// console draws there: its lines are 80 columns wide, each broken with CR
+// LF when full; a space may be drawn as a move to the right; the line is
+// drawn again from its start (after a CR) as text is added to it; and the
+// cursor is hidden and shown around what it draws. The screen is played
+// back, and its lines joined where they were full.
+std::string drawnText(const std::string& drawn) {
+    const size_t COLUMNS = 80;
+    std::vector<std::vector<std::string>> rows(1);  // a character's bytes a column
+    size_t column = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        std::vector<std::string>& row = rows.back();
+        if (drawn[i] == '\r') {
+            column = 0;
+        } else if (drawn[i] == '\n') {
+            rows.emplace_back();
+        } else if (drawn.compare(i, 2, "\x1b[") == 0) {
+            size_t end = drawn.find_first_not_of("0123456789;?", i + 2);
+            if (end == std::string::npos)
+                break;
+            if (drawn[end] == 'C')
+                column += end == i + 2 ? 1 : std::stoul(drawn.substr(i + 2, end - i - 2));
+            if (drawn[end] == 'K' && row.size() > column)
+                row.resize(column);
+            i = end;
+        } else {
+            if (row.size() <= column)
+                row.resize(column + 1, " ");
+            // A character's first byte takes a column, its others join it.
+            size_t length = 1;
+            while (i + length < drawn.size() && ((unsigned char)drawn[i + length] & 0xc0) == 0x80)
+                ++length;
+            row[column++] = drawn.substr(i, length);
+            i += length - 1;
+        }
+    }
+    std::string text;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const std::string& character : rows[r])
+            text += character;
+        if (r + 1 < rows.size() && rows[r].size() != COLUMNS)
+            text += '\n';
+    }
+    return text;
+}
+
+// A message reaches standard error whole, once, whatever standard error
+// is: a pipe or a socket left non-blocking (ssh and node leave them so),
+// full when the program starts and read only later, or a terminal. Short,
+// longer than a pipe takes at once (4096 bytes), so that a write takes
+// part of it and the rest must follow, and in another script, which a
+// terminal must show as it is.
+TEST(Messages, ReachStandardErrorWhateverItIs) {
+    const std::string wide(6000, 'w');
+    const Refusal MESSAGES[] = {
+        {{"-lr", "3"}, NEED_TWO},
+        {{"-lr", wide, "3"},
+         "width argument must be a positive number.  You specified '" + wide + "'"},
+        {{"-lr", "caf\xc3\xa9\xe2\x80\xae", "3"},
+         "width argument must be a positive number.  You specified 'caf\xc3\xa9\\xe2\\x80\\xae'"},
+    };
+    for (Sink sink : {Sink::FullPipe, Sink::FullSocket, Sink::NonBlockingPipe,
+                      Sink::NonBlockingSocket, Sink::Terminal}) {
+        for (const Refusal& message : MESSAGES) {
+            SCOPED_TRACE(testing::Message() << "standard error of kind " << (int)sink << ", "
+                                            << describe(message.args).substr(0, 60));
+            RunOptions options;
+            options.errSink = sink;
+            options.readDelayMicros = 200000;
+            options.timeLimitSeconds = 120;
+            RunResult result = runGrayramp(message.args, options);
+            EXPECT_FALSE(result.timedOut);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.out, "");
+            std::string err = result.err;
+            if (sink == Sink::FullPipe || sink == Sink::FullSocket) {
+                size_t filler = err.find_first_not_of('x');
+                ASSERT_NE(filler, std::string::npos);
+                EXPECT_GT(filler, 0u);
+                err.erase(0, filler);
+            }
+            if (sink == Sink::Terminal && underWine())
+                err = drawnText(err);
+            std::string line = "grayramp: " + message.message + "\n";
+            EXPECT_TRUE(err == line) << err.size() << " bytes: " << err;
+        }
+    }
+    // Where nobody reads, nobody hears why, but the status still says
+    // that the run failed.
+    RunOptions options;
+    options.errSink = Sink::ReaderGone;
+    for (const Refusal& message : MESSAGES) {
+        RunResult result = runGrayramp(message.args, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.out, "");
     }
 }
 
@@ -298,8 +454,9 @@ TEST(FamilyOptions, AfterTheEndOfOptionsTheyAreArguments) {
 }
 
 // A failed output is one message and status 1, whatever the image, the
-// form and the way the output fails, and for the help text (-help), which
-// goes out through the same transport as an image.
+// form, the way the output fails and the unit of output that fails (all
+// go through the one transport): an image of one block or of many, or the
+// text of -help.
 const char* const NO_SPACE = "grayramp: Cannot write standard output: No space left on device\n";
 const char* const BAD_FD = "grayramp: Cannot write standard output: Bad file descriptor\n";
 const char* const TOO_LARGE = "grayramp: Cannot write standard output: File too large\n";
@@ -445,6 +602,91 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
     result = runGrayramp({"-tb", "200000000", "2"}, options);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
+}
+
+// A pipe is widened only for output that it cannot hold whole, and only
+// as far as that output needs (the kernel rounds up to a power of two of
+// pages), to 1 MiB at most: every widened pipe counts against its user's
+// allowance. A Windows program leaves the pipe as it is.
+TEST(Output, APipeIsWidenedOnlyForOutputThatItCannotHold) {
+    RunResult small = runGrayramp({"-lr", "10", "10"});
+    long holds = small.pipeBytesBefore;
+    if (holds == 0)
+        GTEST_SKIP() << "the pipe's capacity cannot be read here";
+    EXPECT_EQ(small.pipeBytesAfter, holds);
+    for (const char* option : {"-help", "-version"})
+        EXPECT_EQ(runGrayramp({option}).pipeBytesAfter, holds) << option;
+    EXPECT_EQ(runGrayramp({"-plain", "-ellipse", "20", "20"}).pipeBytesAfter, holds);
+    // An image of exactly what the pipe holds, and one a byte longer.
+    unsigned width = (unsigned)holds;
+    while (width + ("P5\n" + std::to_string(width) + " 1\n255\n").size() > (size_t)holds)
+        --width;
+    RunResult exact = runGrayramp({"-lr", std::to_string(width), "1"});
+    ASSERT_EQ(exact.out.size(), (size_t)holds);
+    EXPECT_EQ(exact.pipeBytesAfter, holds);
+    RunResult more = runGrayramp({"-lr", std::to_string(width + 1), "1"});
+    RunResult large = runGrayramp({"-lr", "2000", "2000"});
+    if (underWine()) {
+        EXPECT_EQ(more.pipeBytesAfter, holds);
+        EXPECT_EQ(large.pipeBytesAfter, holds);
+    } else {
+        EXPECT_GT(more.pipeBytesAfter, holds);
+        EXPECT_LT(more.pipeBytesAfter, 1 << 20);
+        EXPECT_EQ(large.pipeBytesAfter, 1 << 20);
+    }
+}
+
+// The smallest address-space limit, to 64 KiB, under which grayramp runs
+// args to status 0, searched up to 64 MiB; 0 where even that is too small.
+unsigned long smallestLimit(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.sink = Sink::DevNull;
+    unsigned long fails = 0, runs = 1024;  // in steps of 64 KiB
+    options.addressLimit = runs << 16;
+    if (runGrayramp(args, options).exitStatus != 0)
+        return 0;
+    while (runs - fails > 1) {
+        unsigned long middle = (fails + runs) / 2;
+        options.addressLimit = middle << 16;
+        (runGrayramp(args, options).exitStatus == 0 ? runs : fails) = middle;
+    }
+    return runs << 16;
+}
+
+TEST(Faults, WhatIsShorterThanABlockNeedsNoBlock) {
+#ifdef GRAYRAMP_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#endif
+#ifdef GRAYRAMP_EMULATOR
+    GTEST_SKIP() << "qemu-user does not pass an address-space limit on to the program it runs";
+#endif
+    if (underWine())
+        GTEST_SKIP() << "Wine cannot start within an address-space limit this small";
+    // A little more than -version needs: enough for -help and a small
+    // image of either form, not for a block (256 KiB) nor for the plain
+    // form's table of digits of a 16-bit image (512 KiB).
+    unsigned long limit = smallestLimit({"-version"});
+    ASSERT_NE(limit, 0u);
+    RunOptions options;
+    options.sink = Sink::DevNull;
+    options.addressLimit = limit + (64ul << 10);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
+                                                 {"-ellipse", "30", "20"},
+                                                 {"-plain", "-lr", "30", "20"},
+                                                 {"-lr", "-maxval", "65535", "1", "1"}}) {
+        RunResult result = runGrayramp(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << describe(args) << ": " << result.err;
+    }
+    RunResult blocks = runGrayramp({"-lr", "1000", "1000"}, options);
+    EXPECT_EQ(blocks.exitStatus, 1);
+    EXPECT_EQ(
+        blocks.err,
+        "grayramp: Cannot allocate the output buffer (263192 bytes): Cannot allocate memory\n");
+    RunResult digits = runGrayramp({"-plain", "-lr", "-maxval", "65535", "1", "1"}, options);
+    EXPECT_EQ(digits.exitStatus, 1);
+    EXPECT_EQ(digits.err,
+              "grayramp: Cannot allocate the plain form's table of digits (524288 bytes): Cannot "
+              "allocate memory\n");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t m
 }
 
 int main(int argc, char** argv) {
-    pgm_init(&argc, argv);
+    pgm_init(&argc, &argv);
     const char* what = argc > 1 ? argv[1] : "";
     if (is(what, "message")) {
         // A message of exactly N bytes, after "misuse: ".

@@ -63,6 +63,13 @@ const Misuse MISUSES[] = {
     {{"samples", "raw", "1000", "1024", "0", "0"}, "sample 1024 in column 0 of a PGM row is above maxval 1000", false},
     {{"samples", "raw", "1000", "0", "1024", "0", "plain"}, "sample 1024 in column 1 of a PGM row is above maxval 1000", false},
     {{"samples", "raw", "256", "257", "0", "0"}, "sample 257 in column 0 of a PGM row is above maxval 256", false},
+    // A high byte with its top bit set, which a sample of a byte and a
+    // half would lose, and the sample above maxval found past one that
+    // equals it.
+    {{"samples", "raw", "1000", "32792", "0", "0"}, "sample 32792 in column 0 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "1000", "0", "0", "65535", "plain"}, "sample 65535 in column 2 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "1000", "1000", "1001", "0"}, "sample 1001 in column 1 of a PGM row is above maxval 1000", false},
+    {{"samples", "raw", "200", "200", "200", "201", "plain"}, "sample 201 in column 2 of a PGM row is above maxval 200", false},
 };
 // clang-format on
 

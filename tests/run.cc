@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,12 +37,79 @@ static int openScratchFile() {
     return fd;
 }
 
+static bool isSocket(Sink sink) {
+    return sink == Sink::NonBlockingSocket || sink == Sink::FullSocket;
+}
+
+// What sink makes of a standard stream: ends[0] for the runner to read
+// (-1 where nobody reads), ends[1] for the program to write.
+static void openChannel(Sink sink, int ends[2]) {
+    if (isSocket(sink)) {
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            abort();
+    } else if (sink == Sink::Terminal) {
+        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0)
+            abort();
+        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+        struct termios mode;
+        if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0)
+            abort();
+        cfmakeraw(&mode);
+        tcsetattr(ends[1], TCSANOW, &mode);
+    } else if (pipe(ends) != 0) {
+        abort();
+    }
+    if (sink == Sink::ReaderGone) {
+        close(ends[0]);
+        ends[0] = -1;
+    }
+}
+
+// In the child: the program's end of the channel becomes descriptor fd,
+// non-blocking, and full, as sink says.
+static void attachChannel(Sink sink, int end, int fd) {
+    dup2(end, fd);
+    if (sink != Sink::NonBlockingPipe && sink != Sink::FullPipe && !isSocket(sink))
+        return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Full, and with no more room to be had (the program widens a pipe to
+    // 1 MiB at most, and a socket not at all), the stream refuses the
+    // program's first write until the reader reads.
+    bool full = sink == Sink::FullSocket || sink == Sink::FullPipe;
+#ifdef F_SETPIPE_SZ
+    if (sink == Sink::FullPipe)
+        fcntl(fd, F_SETPIPE_SZ, 1024 * 1024);
+#endif
+    char filler[4096];
+    memset(filler, 'x', sizeof filler);
+    while (full && write(fd, filler, sizeof filler) > 0) {
+    }
+}
+
+// The bytes the pipe at fd holds, or 0 where it is no pipe.
+static long pipeCapacity(int fd) {
+#ifdef F_GETPIPE_SZ
+    int bytes = fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1;
+    return bytes > 0 ? bytes : 0;
+#else
+    (void)fd;
+    return 0;
+#endif
+}
+
 static RunResult runOnce(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
-    bool socket = options.sink == Sink::NonBlockingSocket || options.sink == Sink::FullSocket;
-    if ((socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, outPipe) : pipe(outPipe)) != 0 ||
-        pipe(errPipe) != 0)
-        abort();
+    bool channel = options.sink == Sink::Pipe || options.sink == Sink::NonBlockingPipe ||
+                   options.sink == Sink::FullPipe || options.sink == Sink::Terminal ||
+                   options.sink == Sink::ReaderGone || isSocket(options.sink);
+    // Standard output that is no channel still has a pipe, which nobody
+    // writes, so that the reading below is the same.
+    openChannel(channel ? options.sink : Sink::Pipe, outPipe);
+    openChannel(options.errSink, errPipe);
+    RunResult result;
+    if (options.sink == Sink::Pipe)
+        result.pipeBytesBefore = pipeCapacity(outPipe[0]);
     std::vector<char*> argv;
     bool runnerCommand = false;
     std::string name = options.programName;
@@ -92,27 +160,11 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         if (options.timeLimitSeconds)
             setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
-        dup2(errPipe[1], 2);
+        attachChannel(options.errSink, errPipe[1], 2);
         for (const std::string& setting : options.environment)
             putenv(strdup(setting.c_str()));
-        if (options.sink == Sink::Pipe) {
-            dup2(outPipe[1], 1);
-        } else if (options.sink == Sink::NonBlockingPipe || options.sink == Sink::FullPipe ||
-                   socket) {
-            dup2(outPipe[1], 1);
-            fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
-            // Full, and with no more room to be had (the program widens a
-            // pipe to 1 MiB, and a socket not at all), the output refuses
-            // the program's first write until the reader reads.
-            bool full = options.sink == Sink::FullSocket || options.sink == Sink::FullPipe;
-#ifdef F_SETPIPE_SZ
-            if (options.sink == Sink::FullPipe)
-                fcntl(1, F_SETPIPE_SZ, 1024 * 1024);
-#endif
-            char filler[4096];
-            memset(filler, 'x', sizeof filler);
-            while (full && write(1, filler, sizeof filler) > 0) {
-            }
+        if (channel) {
+            attachChannel(options.sink, outPipe[1], 1);
         } else if (options.sink == Sink::DevNull) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -133,10 +185,10 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             if (options.sink == Sink::AllClosed)
                 close(2);
         }
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            if (fd > 2)
+                close(fd);
+        }
         if (options.addressLimit) {
             struct rlimit limit = {options.addressLimit, options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
@@ -157,14 +209,13 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     close(outPipe[1]);
     close(errPipe[1]);
 
-    RunResult result;
     struct timespec deadline = {0, 0};
     if (options.timeLimitSeconds) {
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += (time_t)options.timeLimitSeconds;
     }
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
+    int open = (outPipe[0] >= 0) + (errPipe[0] >= 0);
     char buffer[65536];
     if (options.readDelayMicros)
         usleep(options.readDelayMicros);
@@ -186,6 +237,8 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
                 usleep(options.readPauseMicros);
             bool enough = i == 0 && options.readLimit && result.out.size() >= options.readLimit;
             if (n <= 0 || enough) {
+                if (i == 0 && options.sink == Sink::Pipe)
+                    result.pipeBytesAfter = pipeCapacity(fds[i].fd);
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -226,14 +279,33 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 
 bool underWine() { return getenv("GRAYRAMP_UNDER_WINE") != nullptr; }
 
+bool isUtf8(const std::string& text) {
+    const unsigned char* p = (const unsigned char*)text.data();
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        size_t length = *p < 0x80 ? 1 : *p >= 0xf0 ? 4 : *p >= 0xe0 ? 3 : *p >= 0xc0 ? 2 : 0;
+        if (length == 0 || (size_t)(end - p) < length)
+            return false;
+        uint32_t code = length == 1 ? *p : *p & (0x7fu >> length);
+        for (size_t i = 1; i < length; ++i) {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            code = code << 6 | (p[i] & 0x3fu);
+        }
+        size_t shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (shortest != length || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
 bool wineCannotPass(const std::vector<std::string>& args) {
     if (!underWine())
         return false;
     for (const std::string& arg : args) {
-        for (char c : arg) {
-            if (c < 0x20 || c > 0x7e)
-                return true;
-        }
+        if (!isUtf8(arg))
+            return true;
     }
     return false;
 }

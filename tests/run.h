@@ -18,6 +18,8 @@ enum class Sink {
     FullSocket,         // such a socket, filled with 'x' bytes before the program starts
     FullPipe,           // a non-blocking pipe of the most room a pipe is widened to, so filled
     DevNull,            // /dev/null: nothing is read back
+    Terminal,           // a pseudo-terminal in raw mode, which passes every byte as it is
+    ReaderGone,         // a pipe whose reader closed it before the program started
 };
 
 // The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
@@ -31,6 +33,10 @@ constexpr unsigned long SMALL_FILE_BYTES = 512;
 struct RunOptions {
     const char* program = GRAYRAMP_PATH;  // the program run
     Sink sink = Sink::Pipe;
+    // Standard error: Pipe, NonBlockingPipe, NonBlockingSocket, FullPipe,
+    // FullSocket, Terminal or ReaderGone, read as standard output is (and
+    // after the same delay).
+    Sink errSink = Sink::Pipe;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;        // stop reading standard output after this many bytes, 0 for all
     bool noProgramName = false;  // run with an empty argv, not even argv[0]
@@ -47,6 +53,10 @@ struct RunResult {
     bool timedOut = false;  // killed at the time limit
     std::string out;        // standard output, as far as it was read
     std::string err;        // standard error
+    // Where standard output is a Sink::Pipe, the bytes it holds (its
+    // capacity) before the program started and once the program had
+    // closed it or the reader stopped; 0 elsewhere.
+    long pipeBytesBefore = 0, pipeBytesAfter = 0;
 };
 
 // Runs options.program, grayramp unless said otherwise, with args (argv[0]
@@ -55,11 +65,16 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 
 // Whether the program under test is a Windows build run under Wine, which
 // cannot be given every condition a native run can: Wine, not the caller,
-// chooses argv[0], and it passes arguments through the Windows code page.
+// chooses argv[0] (the path of the program, in Windows' form), and a
+// Windows program's arguments are UTF-16 text.
 bool underWine();
 
-// Whether args hold a byte that Wine would not pass on as it is: anything
-// but printable ASCII goes through the Windows code page.
+// Whether text is valid UTF-8: the only bytes that a Windows program's
+// arguments and names can be.
+bool isUtf8(const std::string& text);
+
+// Whether args hold bytes that Wine could not pass on as they are: bytes
+// that are no UTF-8, which become U+FFFD on their way to UTF-16.
 bool wineCannotPass(const std::vector<std::string>& args);
 
 // Whether this system has /dev/full, on which every write fails; the tests

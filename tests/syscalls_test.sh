@@ -1,8 +1,8 @@
 #!/bin/sh
 # syscalls_test.sh GRAYRAMP: the image reaches the kernel a block at a time.
 # Every write of the image but the last carries at least a block (256 KiB),
-# so a run makes no more writes than its blocks. 77: no strace here, or it
-# may not trace.
+# so a run makes no more writes than its blocks; a message is one write.
+# 77: no strace here, or it may not trace.
 set -u
 grayramp=$1
 command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipped"; exit 77; }
@@ -48,4 +48,16 @@ done
 check -tb 1 300000
 check -lr 3 300000
 check -lr 1 1
+# A message is one write of its whole line, however long, so that it
+# cannot interleave with another writer's.
+message() {
+  strace -qq -e trace=write -o "$log" "$grayramp" "$@" >/dev/null 2>&1
+  verdict=$(awk '/^write\(2,/ { calls++; bytes = $NF } END { print calls + 0, bytes + 0 }' "$log")
+  case "$verdict" in
+  "1 "*) echo "grayramp $1 ... (a message): one write, ${verdict#1 } bytes" ;;
+  *) echo "FAIL: grayramp $1 ... (a message): writes and last length $verdict"; failures=$((failures + 1)) ;;
+  esac
+}
+message -lr 3
+message -lr "$(printf '%6000s' '' | tr ' ' w)" 3
 [ "$failures" -eq 0 ]
