@@ -8,18 +8,26 @@ include(GNUInstallDirs)
 set(grayramp_completions grayramp.bash _grayramp grayramp.fish)
 
 if(WIN32)
-  # The program, its licence, and the manual as plain text for users
-  # without man, rendered from the man page with its examples for Command
-  # Prompt and PowerShell (-rW1).
+  # The program, its licence, a short README, and the manual as plain text
+  # for users without man, rendered from the man page as it reads for
+  # Windows (-rW1): its examples for Command Prompt and PowerShell, and no
+  # word of Unix's signals. Each text file with Windows' line ends, CR LF
+  # (cmake/windows-text.cmake).
   find_program(GROFF groff REQUIRED)
+  set(windows_text ${CMAKE_SOURCE_DIR}/cmake/windows-text.cmake)
   add_custom_command(OUTPUT grayramp.txt
-                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.txt
-                     DEPENDS docs/grayramp.1 VERBATIM)
-  add_custom_target(windows_manual ALL DEPENDS grayramp.txt)
+                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf
+                     COMMAND ${CMAKE_COMMAND} -DIN=grayramp.lf -DOUT=grayramp.txt -P ${windows_text}
+                     DEPENDS docs/grayramp.1 cmake/windows-text.cmake VERBATIM)
+  add_custom_command(OUTPUT LICENSE.txt README.txt
+                     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt -P ${windows_text}
+                     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/packaging/README.windows -DOUT=README.txt
+                             -P ${windows_text}
+                     DEPENDS LICENSE packaging/README.windows cmake/windows-text.cmake VERBATIM)
+  add_custom_target(windows_texts ALL DEPENDS grayramp.txt LICENSE.txt README.txt)
   install(TARGETS grayramp RUNTIME DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES ${CMAKE_BINARY_DIR}/grayramp.txt DESTINATION .)
-  install(FILES packaging/README.windows DESTINATION . RENAME README.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/grayramp.txt
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME grayramp)
   # Named as the release files name it (cmake/dist.cmake), whichever
