@@ -1,7 +1,7 @@
 # The same sources make the same package, as dpkg does it: every file of a
 # package or download is dated the last entry of packaging/changelog,
 # unless the caller gives SOURCE_DATE_EPOCH when it is packed (for cpack,
-# cmake/cpack-date.cmake). Sets CPACK_GRAYRAMP_CHANGELOG_EPOCH, the entry's
+# cmake/cpack-project.cmake). Sets CPACK_GRAYRAMP_CHANGELOG_EPOCH, the entry's
 # time in seconds since 1970, which CPack hands on to that file.
 find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
 execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CMAKE_SOURCE_DIR}/packaging/changelog -S Timestamp

@@ -4,8 +4,9 @@
 #                            the install lays out the program, its man page
 #                            and its completions (bash, zsh, fish)
 # docs_test.sh install-windows BUILD [EMULATOR...]
-#                            the Windows install: the program, its licence
-#                            and the manual as plain text
+#                            the Windows install: the program, its licence,
+#                            its README and the manual, as plain text for
+#                            Windows
 set -u
 case "$1" in
 man)
@@ -35,8 +36,31 @@ install-windows)
   prefix=$(mktemp -d)
   trap 'rm -rf "$prefix"' EXIT
   cmake --install "$2" --prefix "$prefix" >/dev/null || exit 1
-  for file in grayramp.exe LICENSE.txt grayramp.txt; do
+  for file in grayramp.exe LICENSE.txt README.txt grayramp.txt; do
     [ -f "$prefix/$file" ] || { echo "missing $file"; exit 1; }
+  done
+  # Windows' line ends: every line of every text file ends in CR LF.
+  cr=$(printf '\r')
+  for file in LICENSE.txt README.txt grayramp.txt; do
+    lines=$(wc -l <"$prefix/$file")
+    crlf=$(grep -c "$cr\$" "$prefix/$file")
+    if [ "$lines" -eq 0 ] || [ "$lines" -ne "$crlf" ]; then
+      echo "$file: $crlf of $lines lines end in CR LF"
+      exit 1
+    fi
+  done
+  # Nothing of Unix's signals, limits and descriptor modes, which Windows
+  # has not; what Windows does with a reader that leaves early instead.
+  for unix in SIGPIPE SIGXFSZ SIGHUP ulimit 'controlling terminal' non-blocking; do
+    if grep -q "$unix" "$prefix/grayramp.txt"; then
+      echo "the manual speaks of $unix"
+      exit 1
+    fi
+  done
+  grep -q 'Broken pipe' "$prefix/grayramp.txt" || { echo "the manual does not say what a reader that leaves early does"; exit 1; }
+  # PowerShell runs a program of the current folder only by its path.
+  for file in README.txt grayramp.txt; do
+    grep -q '\.\\grayramp' "$prefix/$file" || { echo "$file does not say .\\grayramp for PowerShell"; exit 1; }
   done
   grep -q '^SYNOPSIS' "$prefix/grayramp.txt" || { echo "the manual has no SYNOPSIS"; exit 1; }
   # Its examples are Windows' own: ImageMagick 7's magick, and the way
