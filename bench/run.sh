@@ -16,12 +16,12 @@
 #   p. every ramp at 20000x20000 into `cat` by where the two processes run
 #      (both on one core, on two, or left to the scheduler), against
 #      `head -c` and writeloop in the same placement;
-#   b. the block size: builds of grayramp with other blocks (TAVRO_BLOCK_BYTES)
-#      against today's, into `cat` in each placement, a tmpfs file and
-#      /dev/null;
+#   b. the block size: builds of grayramp with other blocks
+#      (TAVRO_BLOCK_BYTES) against one with the program's own, into `cat`
+#      in each placement, a tmpfs file and /dev/null;
 #   w. the pipe widening: a build that leaves the pipe as it is
-#      (TAVRO_PIPE_BYTES=0) against today's, small images and large ones,
-#      into `cat` in each placement.
+#      (TAVRO_PIPE_BYTES=0) against the program, small images and large
+#      ones, into `cat` in each placement.
 #
 #   bash bench/run.sh                   # full run, about half an hour
 #   RUNS=3 bash bench/run.sh            # quicker, noisier
@@ -38,8 +38,9 @@
 # median counts), the order turned by one from round to round; a ratio is
 # the median over the rounds of the two commands' ratio in the round, with
 # the medians over the first and the second half of the rounds in brackets.
-# BLOCKS lists the block sizes of section b in KiB, BLOCK_BASE the one the
-# others are divided by.
+# BLOCKS lists the block sizes of section b in KiB (default: 32 64 128
+# 256), BLOCK_BASE the one the others are divided by (default: 64, the
+# program's).
 #
 # Needs hyperfine, Google Benchmark, python3 and GNU time (Debian:
 # hyperfine libbenchmark-dev python3 time), and a tmpfs at /dev/shm.
@@ -49,7 +50,7 @@ runs=${RUNS:-11}
 each=${EACH:-50}
 sections=${SECTIONS:-12345678pbw}
 blocks=${BLOCKS:-32 64 128 256}
-blockBase=${BLOCK_BASE:-256}
+blockBase=${BLOCK_BASE:-64}
 size=20000
 want() { [[ $sections == *$1* ]]; }
 
@@ -383,9 +384,9 @@ for sink in "${placements[@]}" tmpfs /dev/null; do
           options=(--prepare "rm -f $shm")
           ;;
         /dev/null)
-          # Repeated rows reach /dev/null in a millisecond or two.
           commands+=("taskset -c ${cores[0]} $cmd >/dev/null")
-          repeat=10
+          # Repeated rows reach /dev/null in a few milliseconds.
+          [[ $ramp != [lt][rb] ]] || repeat=10
           ;;
         *) commands+=("$(piped "$sink" "$cmd")") ;;
         esac
@@ -419,7 +420,7 @@ fi
 
 if want w; then
 echo
-echo "w. the pipe widened (today's build) or left as it is, into cat: seconds, and left / widened (above 1: the widening pays)"
+echo "w. the pipe widened as the program widens it, or left as it is, into cat: seconds, and left / widened (above 1: the widening pays)"
 printf '%-17s %-22s %11s %9s %9s %16s\n' placement image bytes widened left "left / widened"
 for placement in "${placements[@]}"; do
   for args in "-ellipse 100 100" "-ellipse 1000 1000" "-ellipse $size $size" "-lr $size $size"; do

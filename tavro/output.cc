@@ -21,7 +21,7 @@
 // How many bytes are gathered before they go to the kernel. bench/run.sh
 // builds other sizes through TAVRO_BLOCK_BYTES to compare them.
 #ifndef TAVRO_BLOCK_BYTES
-#define TAVRO_BLOCK_BYTES (256 * 1024)
+#define TAVRO_BLOCK_BYTES (64 * 1024)
 #endif
 constexpr size_t BLOCK_BYTES = TAVRO_BLOCK_BYTES;
 
@@ -30,8 +30,8 @@ constexpr size_t BLOCK_BYTES = TAVRO_BLOCK_BYTES;
 constexpr size_t MOST_A_CALL = size_t{1} << 30;
 
 #ifndef _WIN32
-// A pipe of Linux's default 64 KiB holds a quarter of a block: the writer
-// then sleeps and wakes several times a block. This is the largest an
+// A pipe of Linux's default 64 KiB holds no more than a block: the writer
+// then waits for the reader at every block. This is the largest an
 // unprivileged process may set by default. bench/run.sh builds other sizes
 // through TAVRO_PIPE_BYTES to compare them; 0 leaves every pipe as it is.
 #ifndef TAVRO_PIPE_BYTES

@@ -333,7 +333,7 @@ const OutputFailure OUTPUT_FAILURES[] = {
     // Less than a block: the whole image is one write, made when its last
     // row is complete, and that write must fail the run although it is the
     // only one.
-    {{"-ellipse", "300", "300"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "200", "200"}, Sink::DevFull, NO_SPACE, 1},
     {{"-lr", "1", "1"}, Sink::DevFull, NO_SPACE, 1},
     {{"-help"}, Sink::DevFull, NO_SPACE, 1},
     {{"-tb", "10", "10"}, Sink::Closed, BAD_FD, 1},
@@ -421,7 +421,7 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
         EXPECT_EQ(result.exitStatus, 1) << kind;
         EXPECT_EQ(result.out, "") << kind;
         EXPECT_EQ(result.err,
-                  "grayramp: Cannot allocate the output buffer (300262192 bytes): Cannot "
+                  "grayramp: Cannot allocate the output buffer (300065584 bytes): Cannot "
                   "allocate memory\n");
     }
     // The buffer fits but the rectangle's and ellipse's table of column
