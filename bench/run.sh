@@ -33,11 +33,15 @@
 # scheduler" means anywhere within them. A placement on one core takes the
 # first of CORES; on two cores, each writer:reader pair of PAIRS (default:
 # the first three of CORES, each with the next, the third with the first).
-# Sections p, b and w pair their runs: RUNS rounds after one of warm-up, in
-# each of which every command runs once (a small image: EACH times, and its
-# median counts), the order turned by one from round to round; a ratio is
-# the median over the rounds of the two commands' ratio in the round, with
-# the medians over the first and the second half of the rounds in brackets.
+# Sections p, b, w and 8's pipes pair their runs: one round of warm-up and
+# RUNS more, in each of which every command runs once (or, where one run
+# takes a few milliseconds, enough times for about a tenth of a second, at
+# most EACH, and the round counts their median), the order turned by one
+# from round to round. A ratio there is the median over the rounds of the
+# two commands' ratio within the round, with the medians over the first
+# and the second half of the rounds in brackets. The other figures are
+# medians of RUNS runs of each command, hyperfine running one command's
+# runs and then the other's.
 # BLOCKS lists the block sizes of section b in KiB (default: 32 64 128
 # 256), BLOCK_BASE the one the others are divided by (default: 64, the
 # program's).
@@ -146,14 +150,20 @@ turn, n = int(sys.argv[2]), len(results)
 print(*[results[(i - turn) % n]["median"] for i in range(n)])' "$json" "$round" >>"$times"
   done
 }
+# SECONDS as seconds, or below a tenth of a second as milliseconds.
+duration() {
+  python3 -c '
+import sys
+t = float(sys.argv[1])
+print(f"{t:.3f}s" if t >= 0.1 else f"{t * 1000:.2f}ms")' "$1"
+}
 # The median over the rounds of $times of command I's seconds (0 counts
 # the first).
 seconds() {
-  python3 -c '
+  duration "$(python3 -c '
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
-median = statistics.median(float(row[int(sys.argv[2])]) for row in rows)
-print(f"{median:.3f}s" if median >= 0.1 else f"{median * 1000:.2f}ms")' "$times" "$1"
+print(statistics.median(float(row[int(sys.argv[2])]) for row in rows))' "$times" "$1")"
 }
 # Command I's seconds over command J's, the median over the rounds of
 # $times, and in brackets the medians over the first and the second half
@@ -182,6 +192,19 @@ placeName() {
   "${1#*:}:${1#*:}") echo "one core ${1#*:}" ;;
   *) echo "cores ${1%:*} ${1#*:}" ;;
   esac
+}
+# The microseconds COMMAND... takes once, its output into /dev/null.
+once() {
+  local start=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null
+  echo $((${EPOCHREALTIME/[.,]/} - start))
+}
+# How many runs of a command that took MICROSECONDS once make a round of
+# about a tenth of a second, from 1 to EACH: a run of a few milliseconds
+# is mostly the start of a process, and one alone would be noise.
+repeatFor() {
+  local n=$((100000 / ($1 + 1)))
+  echo $((n < 1 ? 1 : n > each ? each : n))
 }
 
 if want 1; then
@@ -319,15 +342,19 @@ if want 8; then
 echo
 # Narrow rows are many rows for few bytes: what each row costs beyond its
 # bytes shows here. The target for -lr is at most 3 times head -c.
-echo "8. a row's fixed cost: seconds, and grayramp / head -c of the same bytes"
-printf '%-22s %-9s %10s %10s %7s\n' command sink grayramp head ratio
+echo "8. a row's fixed cost: seconds, and grayramp / head -c of the same bytes, into /dev/null and into cat by placement"
+printf '%-20s %-17s %10s %10s %16s\n' command sink grayramp head ratio
 for args in "-lr 1 20000000" "-tb 1 20000000" "-ellipse 1 20000000" "-tb 16 10000000" "-lr 16 10000000"; do
   cmd="$exe $args"
   bytes=$($cmd | wc -c)
   read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
-  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
-  read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
-  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+  printf '%-20s %-17s %10s %10s %16s\n' "$args" /dev/null "$(duration "$ours")" "$(duration "$base")" "$(ratio "$ours" "$base")"
+  # shellcheck disable=SC2086 # $cmd is the command's words
+  repeat=$(repeatFor "$(once $cmd)")
+  for placement in "${placements[@]}"; do
+    rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "head -c $bytes /dev/zero")"
+    printf '%-20s %-17s %10s %10s %16s\n' "$args" "$(placeName "$placement")" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+  done
 done
 fi
 
@@ -385,8 +412,8 @@ for sink in "${placements[@]}" tmpfs /dev/null; do
           ;;
         /dev/null)
           commands+=("taskset -c ${cores[0]} $cmd >/dev/null")
-          # Repeated rows reach /dev/null in a few milliseconds.
-          [[ $ramp != [lt][rb] ]] || repeat=10
+          # shellcheck disable=SC2086 # $cmd is the command's words
+          [ "$kib" != "$blockBase" ] || repeat=$(repeatFor "$(once $cmd)")
           ;;
         *) commands+=("$(piped "$sink" "$cmd")") ;;
         esac
@@ -426,10 +453,8 @@ for placement in "${placements[@]}"; do
   for args in "-ellipse 100 100" "-ellipse 1000 1000" "-ellipse $size $size" "-lr $size $size"; do
     cmd="$exe $args"
     bytes=$($cmd | wc -c)
-    # A small image takes a millisecond or two, the start of a process:
-    # EACH runs of it a round, and their median.
-    repeat=1
-    [ "$bytes" -ge 100000000 ] || repeat=$each
+    # shellcheck disable=SC2086 # $cmd is the command's words
+    repeat=$(repeatFor "$(once $cmd)")
     rounds "$runs" "$repeat" "$(piped "$placement" "$exe $args")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
     printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
   done
