@@ -193,10 +193,10 @@ placeName() {
   *) echo "cores ${1%:*} ${1#*:}" ;;
   esac
 }
-# The microseconds COMMAND... takes once, its output into /dev/null.
+# The microseconds the shell command COMMAND takes once.
 once() {
   local start=${EPOCHREALTIME/[.,]/}
-  "$@" >/dev/null
+  sh -c "$1"
   echo $((${EPOCHREALTIME/[.,]/} - start))
 }
 # How many runs of a command that took MICROSECONDS once make a round of
@@ -349,9 +349,8 @@ for args in "-lr 1 20000000" "-tb 1 20000000" "-ellipse 1 20000000" "-tb 16 1000
   bytes=$($cmd | wc -c)
   read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
   printf '%-20s %-17s %10s %10s %16s\n' "$args" /dev/null "$(duration "$ours")" "$(duration "$base")" "$(ratio "$ours" "$base")"
-  # shellcheck disable=SC2086 # $cmd is the command's words
-  repeat=$(repeatFor "$(once $cmd)")
   for placement in "${placements[@]}"; do
+    repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
     rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "head -c $bytes /dev/zero")"
     printf '%-20s %-17s %10s %10s %16s\n' "$args" "$(placeName "$placement")" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
   done
@@ -412,8 +411,7 @@ for sink in "${placements[@]}" tmpfs /dev/null; do
           ;;
         /dev/null)
           commands+=("taskset -c ${cores[0]} $cmd >/dev/null")
-          # shellcheck disable=SC2086 # $cmd is the command's words
-          [ "$kib" != "$blockBase" ] || repeat=$(repeatFor "$(once $cmd)")
+          [ "$kib" != "$blockBase" ] || repeat=$(repeatFor "$(once "$cmd >/dev/null")")
           ;;
         *) commands+=("$(piped "$sink" "$cmd")") ;;
         esac
@@ -453,8 +451,7 @@ for placement in "${placements[@]}"; do
   for args in "-ellipse 100 100" "-ellipse 1000 1000" "-ellipse $size $size" "-lr $size $size"; do
     cmd="$exe $args"
     bytes=$($cmd | wc -c)
-    # shellcheck disable=SC2086 # $cmd is the command's words
-    repeat=$(repeatFor "$(once $cmd)")
+    repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
     rounds "$runs" "$repeat" "$(piped "$placement" "$exe $args")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
     printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
   done
