@@ -21,7 +21,7 @@
 // How many bytes are gathered before they go to the kernel. bench/run.sh
 // builds other sizes through TAVRO_BLOCK_BYTES to compare them.
 #ifndef TAVRO_BLOCK_BYTES
-#define TAVRO_BLOCK_BYTES (64 * 1024)
+#define TAVRO_BLOCK_BYTES (size_t{64} * 1024)
 #endif
 constexpr size_t BLOCK_BYTES = TAVRO_BLOCK_BYTES;
 
