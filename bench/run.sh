@@ -33,7 +33,7 @@
 # scheduler" means anywhere within them. A placement on one core takes the
 # first of CORES; on two cores, each writer:reader pair of PAIRS (default:
 # the first three of CORES, each with the next, the third with the first).
-# Sections p, b, w and 8's pipes pair their runs: one round of warm-up and
+# Sections 3, p, b, w and 8's pipes pair their runs: one round of warm-up and
 # RUNS more, in each of which every command runs once (or, where one run
 # takes a few milliseconds, enough times for about a tenth of a second, at
 # most EACH, and the round counts their median), the order turned by one
@@ -268,17 +268,17 @@ fi
 
 if want 3; then
 echo
-echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less)"
-printf '%-10s %-6s %-9s %10s %10s %7s\n' ramp maxval sink grayramp writeloop ratio
+echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less), paired"
+printf '%-10s %-6s %-22s %10s %10s %16s\n' ramp maxval sink grayramp writeloop ratio
 for maxval in 255 65535; do
   header=$(printf 'P5\n%s %s\n%s\n' $size $size $maxval | wc -c)
   bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
   for ramp in lr tb; do
     cmd="$exe -$ramp -maxval $maxval $size $size"
-    read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "$loop $bytes | cat >/dev/null")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
-    read -r ours base < <(medians "$runs" "$cmd >$shm" "$loop $bytes >$shm")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" tmpfs "$ours" "$base" "$(ratio "$ours" "$base")"
+    rounds "$runs" 1 "$(piped any "$cmd")" "$(piped any "$loop $bytes")"
+    printf '%-10s %-6s %-22s %10s %10s %16s\n' "$ramp" "$maxval" "| cat, any of $coreList" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+    rounds "$runs" 1 --prepare "rm -f $shm" -- "taskset -c ${cores[0]} $cmd >$shm" "taskset -c ${cores[0]} $loop $bytes >$shm"
+    printf '%-10s %-6s %-22s %10s %10s %16s\n' "$ramp" "$maxval" "tmpfs, core ${cores[0]}" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
   done
 done
 fi
