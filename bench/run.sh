@@ -23,7 +23,7 @@
 #      (TAVRO_PIPE_BYTES=0) against the program, small images and large
 #      ones, into `cat` in each placement.
 #
-#   bash bench/run.sh                   # full run, about half an hour
+#   bash bench/run.sh                   # full run, over half an hour
 #   RUNS=3 bash bench/run.sh            # quicker, noisier
 #   SECTIONS=16 bash bench/run.sh       # only sections 1 and 6
 #   CORES=12-14 bash bench/run.sh       # measure on cores 12 to 14 only
