@@ -12,20 +12,79 @@
 #   6. the row fill alone (Google Benchmark), on each code path;
 #   7. the Debian package's hardened build against the plain one;
 #   8. a row's fixed cost: images of rows one or sixteen samples wide,
-#      against `head -c` of as many bytes.
+#      against `head -c` of as many bytes;
+#   p. every ramp at 20000x20000 into `cat` by where the two processes run
+#      (both on one core, on two, or left to the scheduler), against
+#      `head -c` and writeloop in the same placement;
+#   b. the block size: builds of grayramp with other blocks
+#      (TAVRO_BLOCK_BYTES) against one with the program's own, into `cat`
+#      in each placement, a tmpfs file and /dev/null;
+#   w. the pipe widening: a build that leaves the pipe as it is
+#      (TAVRO_PIPE_BYTES=0) against the program, small images and large
+#      ones, into `cat` in each placement.
 #
-#   bash bench/run.sh              # full run, several minutes
-#   RUNS=3 bash bench/run.sh       # quicker, noisier
-#   SECTIONS=16 bash bench/run.sh  # only sections 1 and 6
+#   bash bench/run.sh                   # full run, over half an hour
+#   RUNS=3 bash bench/run.sh            # quicker, noisier
+#   SECTIONS=16 bash bench/run.sh       # only sections 1 and 6
+#   CORES=12-14 bash bench/run.sh       # measure on cores 12 to 14 only
+#
+# Everything, the builds included, runs on the cores of CORES (a taskset
+# list; default: every core this shell may use), so "left to the
+# scheduler" means anywhere within them. A placement on one core takes the
+# first of CORES; on two cores, each writer:reader pair of PAIRS (default:
+# the first three of CORES, each with the next, the third with the first).
+# Sections 3, p, b, w and 8's pipes pair their runs: one round of warm-up and
+# RUNS more, in each of which every command runs once (or, where one run
+# takes a few milliseconds, enough times for about a tenth of a second, at
+# most EACH, and the round counts their median), the order turned by one
+# from round to round. A ratio there is the median over the rounds of the
+# two commands' ratio within the round, with the medians over the first
+# and the second half of the rounds in brackets. The other figures are
+# medians of RUNS runs of each command, hyperfine running one command's
+# runs and then the other's.
+# BLOCKS lists the block sizes of section b in KiB (default: 32 64 128
+# 256), BLOCK_BASE the one the others are divided by (default: 64, the
+# program's).
 #
 # Needs hyperfine, Google Benchmark, python3 and GNU time (Debian:
 # hyperfine libbenchmark-dev python3 time), and a tmpfs at /dev/shm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-10}
-sections=${SECTIONS:-12345678}
+runs=${RUNS:-11}
+each=${EACH:-50}
+sections=${SECTIONS:-12345678pbw}
+blocks=${BLOCKS:-32 64 128 256}
+blockBase=${BLOCK_BASE:-64}
 size=20000
 want() { [[ $sections == *$1* ]]; }
+
+# The cores, one a word, from a taskset list such as 12-14 or 0,2,4-7.
+read -r -a cores < <(python3 -c '
+import os, sys
+spec = sys.argv[1]
+if not spec:
+    found = sorted(os.sched_getaffinity(0))
+else:
+    found = []
+    for part in spec.split(","):
+        low, _, high = part.partition("-")
+        found += range(int(low), int(high or low) + 1)
+print(*found)' "${CORES:-}")
+coreList=$(IFS=,; echo "${cores[*]}")
+taskset -pc "$coreList" $$ >/dev/null
+if [ -n "${PAIRS:-}" ]; then
+  read -r -a pairs <<<"$PAIRS"
+else
+  pairs=()
+  ring=("${cores[@]:0:3}")
+  if [ ${#ring[@]} -eq 2 ]; then
+    pairs=("${ring[0]}:${ring[1]}")
+  elif [ ${#ring[@]} -eq 3 ]; then
+    pairs=("${ring[0]}:${ring[1]}" "${ring[1]}:${ring[2]}" "${ring[2]}:${ring[0]}")
+  fi
+fi
+# A placement is writer:reader, two cores or one twice, or "any".
+placements=("${cores[0]}:${cores[0]}" "${pairs[@]}" any)
 
 for tool in hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || {
@@ -37,9 +96,20 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 exe=$PWD/build/bench/grayramp
 loop=$PWD/build/bench/writeloop
+# The variants of sections b and w, each in a build directory of its own.
+variant() {
+  cmake --preset bench -B "build/bench-$1" "-DCMAKE_CXX_FLAGS=$2" >/dev/null
+  cmake --build "build/bench-$1" --target grayramp >/dev/null
+}
+if want b; then
+  for kib in $blocks; do variant "block$kib" "-DTAVRO_BLOCK_BYTES=$((kib * 1024))"; done
+fi
+want w && variant unwidened -DTAVRO_PIPE_BYTES=0
 json=$(mktemp)
+times=$(mktemp)
+log=$(mktemp)
 shm=$(mktemp -p /dev/shm)
-trap 'rm -f "$json" "$shm"' EXIT
+trap 'rm -f "$json" "$times" "$log" "$shm"' EXIT
 
 # The median seconds of each command, in order, from one hyperfine run of
 # RUNS runs each, side by side; hyperfine's own options come first. The
@@ -51,6 +121,91 @@ medians() {
   python3 -c 'import json,sys; print(*[r["median"] for r in json.load(open(sys.argv[1]))["results"]])' "$json"
 }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):.2f}')" "$1" "$2"; }
+
+# rounds COUNT EACH [HYPERFINE-OPTION... --] COMMAND...: one round of
+# warm-up and COUNT more, in each of which every command runs EACH times,
+# one after another, the order turned by one from round to round, so that
+# what drifts on the machine falls on every command alike. Leaves in
+# $times one line a round: each command's median seconds in the round, in
+# the order given.
+rounds() {
+  local count=$1 repeat=$2 options=() turned round i
+  shift 2
+  if [[ " $* " == *" -- "* ]]; then
+    while [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+  fi
+  : >"$times"
+  for ((round = 0; round <= count; round++)); do
+    turned=()
+    for ((i = 0; i < $#; i++)); do turned+=("${@:(i + round) % $# + 1:1}"); done
+    hyperfine --runs "$repeat" --export-json "$json" "${options[@]}" "${turned[@]}" >"$log" 2>&1 || {
+      cat "$log" >&2
+      exit 1
+    }
+    [ "$round" -eq 0 ] || python3 -c '
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+turn, n = int(sys.argv[2]), len(results)
+print(*[results[(i - turn) % n]["median"] for i in range(n)])' "$json" "$round" >>"$times"
+  done
+}
+# SECONDS as seconds, or below a tenth of a second as milliseconds.
+duration() {
+  python3 -c '
+import sys
+t = float(sys.argv[1])
+print(f"{t:.3f}s" if t >= 0.1 else f"{t * 1000:.2f}ms")' "$1"
+}
+# The median over the rounds of $times of command I's seconds (0 counts
+# the first).
+seconds() {
+  duration "$(python3 -c '
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]
+print(statistics.median(float(row[int(sys.argv[2])]) for row in rows))' "$times" "$1")"
+}
+# Command I's seconds over command J's, the median over the rounds of
+# $times, and in brackets the medians over the first and the second half
+# of the rounds.
+paired() {
+  python3 -c '
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]
+ratios = [float(row[int(sys.argv[2])]) / float(row[int(sys.argv[3])]) for row in rows]
+half = len(ratios) // 2
+spread = f" ({statistics.median(ratios[:half]):.2f} {statistics.median(ratios[half:]):.2f})" if half else ""
+print(f"{statistics.median(ratios):.2f}{spread}")' "$times" "$1" "$2"
+}
+# COMMAND into `cat >/dev/null`, placed as PLACEMENT says: writer:reader,
+# each pinned, or "any" of the cores.
+piped() {
+  if [ "$1" = any ]; then
+    echo "taskset -c $coreList $2 | taskset -c $coreList cat >/dev/null"
+  else
+    echo "taskset -c ${1%:*} $2 | taskset -c ${1#*:} cat >/dev/null"
+  fi
+}
+placeName() {
+  case $1 in
+  any) echo "any of $coreList" ;;
+  "${1#*:}:${1#*:}") echo "one core ${1#*:}" ;;
+  *) echo "cores ${1%:*} ${1#*:}" ;;
+  esac
+}
+# The microseconds the shell command COMMAND takes once.
+once() {
+  local start=${EPOCHREALTIME/[.,]/}
+  sh -c "$1"
+  echo $((${EPOCHREALTIME/[.,]/} - start))
+}
+# How many runs of a command that took MICROSECONDS once make a round of
+# about a tenth of a second, from 1 to EACH: a run of a few milliseconds
+# is mostly the start of a process, and one alone would be noise.
+repeatFor() {
+  local n=$((100000 / ($1 + 1)))
+  echo $((n < 1 ? 1 : n > each ? each : n))
+}
 
 if want 1; then
 echo "1. binary images: seconds, and grayramp / head -c (below 1 is faster)"
@@ -69,8 +224,8 @@ for side in 10000 $size; do
 done
 fi
 
-echo
 if want 2; then
+echo
 plainSize="5000 6000"
 echo "2. plain form, $plainSize: MB/s, and grayramp / seq (1 or more: at least seq's speed)"
 # The N for which seq 0 N prints about as many bytes as the image has.
@@ -111,27 +266,27 @@ done
 
 fi
 
-echo
 if want 3; then
-echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less)"
-printf '%-10s %-6s %-9s %10s %10s %7s\n' ramp maxval sink grayramp writeloop ratio
+echo
+echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less), paired"
+printf '%-10s %-6s %-22s %10s %10s %16s\n' ramp maxval sink grayramp writeloop ratio
 for maxval in 255 65535; do
   header=$(printf 'P5\n%s %s\n%s\n' $size $size $maxval | wc -c)
   bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
   for ramp in lr tb; do
     cmd="$exe -$ramp -maxval $maxval $size $size"
-    read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "$loop $bytes | cat >/dev/null")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
-    read -r ours base < <(medians "$runs" "$cmd >$shm" "$loop $bytes >$shm")
-    printf '%-10s %-6s %-9s %9.3fs %9.3fs %7s\n' "$ramp" "$maxval" tmpfs "$ours" "$base" "$(ratio "$ours" "$base")"
+    rounds "$runs" 1 "$(piped any "$cmd")" "$(piped any "$loop $bytes")"
+    printf '%-10s %-6s %-22s %10s %10s %16s\n' "$ramp" "$maxval" "| cat, any of $coreList" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+    rounds "$runs" 1 --prepare "rm -f $shm" -- "taskset -c ${cores[0]} $cmd >$shm" "taskset -c ${cores[0]} $loop $bytes >$shm"
+    printf '%-10s %-6s %-22s %10s %10s %16s\n' "$ramp" "$maxval" "tmpfs, core ${cores[0]}" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
   done
 done
 fi
 
 rm -f "$shm"
 
-echo
 if want 4; then
+echo
 # With address-space randomisation the peak of one run wanders by a few
 # hundred KiB from run to run whatever the height, which would drown the
 # comparison; setarch -R turns it off for the measured run.
@@ -151,23 +306,23 @@ done
 
 fi
 
-echo
 if want 5; then
+echo
 read -r ours base < <(medians 500 -N --output=/dev/null "$exe -ellipse 5 5" /bin/true)
 printf '5. start-up, a 5x5 image against /bin/true: %.2f ms against %.2f ms, ratio %s\n' \
   "$(python3 -c "print($ours*1000)")" "$(python3 -c "print($base*1000)")" "$(ratio "$ours" "$base")"
 
 fi
 
-echo
 if want 6; then
+echo
 echo "6. row fill alone, 20000 samples a row:"
 build/bench/fill_bench --benchmark_min_time=0.3 2>&1 | grep -E '^fill/'
 
 fi
 
-echo
 if want 7; then
+echo
 echo "7. the Debian package's build (hardening flags) against the plain one: seconds, and their ratio"
 cmake --preset deb >/dev/null
 cmake --build --preset deb >/dev/null
@@ -183,18 +338,122 @@ for args in "-lr $size $size" "-tb -maxval 65535 $size $size"; do
 done
 fi
 
-echo
 if want 8; then
+echo
 # Narrow rows are many rows for few bytes: what each row costs beyond its
 # bytes shows here. The target for -lr is at most 3 times head -c.
-echo "8. a row's fixed cost: seconds, and grayramp / head -c of the same bytes"
-printf '%-22s %-9s %10s %10s %7s\n' command sink grayramp head ratio
+echo "8. a row's fixed cost: seconds, and grayramp / head -c of the same bytes, into /dev/null and into cat by placement"
+printf '%-20s %-17s %10s %10s %16s\n' command sink grayramp head ratio
 for args in "-lr 1 20000000" "-tb 1 20000000" "-ellipse 1 20000000" "-tb 16 10000000" "-lr 16 10000000"; do
   cmd="$exe $args"
   bytes=$($cmd | wc -c)
   read -r ours base < <(medians "$runs" -N --output=/dev/null "$cmd" "head -c $bytes /dev/zero")
-  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" /dev/null "$ours" "$base" "$(ratio "$ours" "$base")"
-  read -r ours base < <(medians "$runs" "$cmd | cat >/dev/null" "head -c $bytes /dev/zero | cat >/dev/null")
-  printf '%-22s %-9s %9.3fs %9.3fs %7s\n' "$args" "| cat" "$ours" "$base" "$(ratio "$ours" "$base")"
+  printf '%-20s %-17s %10s %10s %16s\n' "$args" /dev/null "$(duration "$ours")" "$(duration "$base")" "$(ratio "$ours" "$base")"
+  for placement in "${placements[@]}"; do
+    repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
+    rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "head -c $bytes /dev/zero")"
+    printf '%-20s %-17s %10s %10s %16s\n' "$args" "$(placeName "$placement")" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+  done
+done
+fi
+
+if want p; then
+echo
+echo "p. into cat by placement, ${size}x${size}: seconds, and grayramp / head -c and / writeloop of as many bytes (below 1 is faster)"
+printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s\n' placement ramp maxval grayramp "head -c" writeloop "/ head -c" "/ writeloop"
+for placement in "${placements[@]}"; do
+  for maxval in 255 65535; do
+    header=$(printf 'P5\n%s %s\n%s\n' $size $size $maxval | wc -c)
+    bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
+    commands=()
+    for ramp in lr tb rectangle ellipse; do
+      commands+=("$(piped "$placement" "$exe -$ramp -maxval $maxval $size $size")")
+    done
+    commands+=("$(piped "$placement" "head -c $bytes /dev/zero")" "$(piped "$placement" "$loop $bytes")")
+    rounds "$runs" 1 "${commands[@]}"
+    i=0
+    for ramp in lr tb rectangle ellipse; do
+      printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s\n' "$(placeName "$placement")" "$ramp" "$maxval" \
+        "$(seconds $i)" "$(seconds 4)" "$(seconds 5)" "$(paired $i 4)" "$(paired $i 5)"
+      i=$((i + 1))
+    done
+  done
+done
+fi
+
+if want b; then
+echo
+read -r -a sizes <<<"$blocks"
+base=
+for i in "${!sizes[@]}"; do [ "${sizes[i]}" != "$blockBase" ] || base=$i; done
+[ -n "$base" ] || { echo "bench/run.sh: BLOCK_BASE $blockBase is not in BLOCKS" >&2; exit 1; }
+echo "b. block sizes, ${size}x${size}: seconds with $blockBase KiB, and each size's seconds / those with $blockBase KiB (below 1 is faster)"
+printf '%-19s %-10s %-6s %9s' sink ramp maxval "$blockBase KiB"
+for kib in "${sizes[@]}"; do [ "$kib" = "$blockBase" ] || printf ' %16s' "$kib KiB"; done
+echo
+summary=$(mktemp)
+for sink in "${placements[@]}" tmpfs /dev/null; do
+  case $sink in
+  tmpfs | /dev/null) sinkName="$sink, core ${cores[0]}" ;;
+  *) sinkName=$(placeName "$sink") ;;
+  esac
+  for maxval in 255 65535; do
+    for ramp in lr tb rectangle ellipse; do
+      commands=()
+      options=()
+      repeat=1
+      for kib in "${sizes[@]}"; do
+        cmd="$PWD/build/bench-block$kib/grayramp -$ramp -maxval $maxval $size $size"
+        case $sink in
+        tmpfs)
+          commands+=("taskset -c ${cores[0]} $cmd >$shm")
+          options=(--prepare "rm -f $shm")
+          ;;
+        /dev/null)
+          commands+=("taskset -c ${cores[0]} $cmd >/dev/null")
+          [ "$kib" != "$blockBase" ] || repeat=$(repeatFor "$(once "$cmd >/dev/null")")
+          ;;
+        *) commands+=("$(piped "$sink" "$cmd")") ;;
+        esac
+      done
+      rounds "$runs" "$repeat" "${options[@]}" -- "${commands[@]}"
+      printf '%-19s %-10s %-6s %9s' "$sinkName" "$ramp" "$maxval" "$(seconds "$base")"
+      for i in "${!sizes[@]}"; do
+        [ "$i" != "$base" ] || continue
+        figure=$(paired "$i" "$base")
+        printf ' %16s' "$figure"
+        echo "${sizes[i]} ${figure%% *}" >>"$summary"
+      done
+      echo
+    done
+  done
+done
+rm -f "$shm"
+echo "   over every row above, each size / $blockBase KiB: geometric mean, lowest, highest"
+python3 -c '
+import math, sys
+by = {}
+for line in open(sys.argv[1]):
+    kib, figure = line.split()
+    by.setdefault(int(kib), []).append(float(figure))
+for kib in sorted(by):
+    figures = by[kib]
+    mean = math.exp(sum(map(math.log, figures)) / len(figures))
+    print(f"   {kib:>4} KiB: {mean:.3f}, {min(figures):.2f}, {max(figures):.2f}")' "$summary"
+rm -f "$summary"
+fi
+
+if want w; then
+echo
+echo "w. the pipe widened as the program widens it, or left as it is, into cat: seconds, and left / widened (above 1: the widening pays)"
+printf '%-17s %-22s %11s %9s %9s %16s\n' placement image bytes widened left "left / widened"
+for placement in "${placements[@]}"; do
+  for args in "-ellipse 100 100" "-ellipse 1000 1000" "-ellipse $size $size" "-lr $size $size"; do
+    cmd="$exe $args"
+    bytes=$($cmd | wc -c)
+    repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
+    rounds "$runs" "$repeat" "$(piped "$placement" "$exe $args")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
+    printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
+  done
 done
 fi

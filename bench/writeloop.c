@@ -1,6 +1,6 @@
 /* The cost of the sink alone, the baseline for grayramp's repeated rows:
- * writes BYTES bytes on standard output from one static buffer of 256 KiB,
- * one write(2) a buffer, widening a pipe to 1 MiB first as grayramp does.
+ * writes BYTES bytes on standard output from one static buffer of 64 KiB,
+ * grayramp's block, one write(2) a buffer, widening a pipe to 1 MiB first as grayramp does.
  *
  *   writeloop BYTES
  */
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static char block[256 * 1024];
+static char block[64 * 1024];
 
 int main(int argc, char** argv) {
     if (argc != 2)

@@ -18,18 +18,26 @@
 
 #include "tavro_internal.h"
 
-// How many bytes are gathered before they go to the kernel.
-constexpr size_t BLOCK_BYTES = size_t{256} * 1024;
+// How many bytes are gathered before they go to the kernel. bench/run.sh
+// builds other sizes through TAVRO_BLOCK_BYTES to compare them.
+#ifndef TAVRO_BLOCK_BYTES
+#define TAVRO_BLOCK_BYTES (size_t{64} * 1024)
+#endif
+constexpr size_t BLOCK_BYTES = TAVRO_BLOCK_BYTES;
 
 // The most one system call is asked to take: a piece may be longer than a
 // call can count (a Windows DWORD, a POSIX ssize_t on a 32-bit system).
 constexpr size_t MOST_A_CALL = size_t{1} << 30;
 
 #ifndef _WIN32
-// A pipe of Linux's default 64 KiB holds a quarter of a block: the writer
-// then sleeps and wakes several times a block. This is the largest an
-// unprivileged process may set by default.
-constexpr int PIPE_BYTES = 1024 * 1024;
+// A pipe of Linux's default 64 KiB holds no more than a block: the writer
+// then waits for the reader at every block. This is the largest an
+// unprivileged process may set by default. bench/run.sh builds other sizes
+// through TAVRO_PIPE_BYTES to compare them; 0 leaves every pipe as it is.
+#ifndef TAVRO_PIPE_BYTES
+#define TAVRO_PIPE_BYTES (1024 * 1024)
+#endif
+constexpr int PIPE_BYTES = TAVRO_PIPE_BYTES;
 #endif
 
 // The unit of output being delivered.

@@ -60,15 +60,15 @@ struct Unit {
 
 // Units one after another on one stream: what arrives is every piece as
 // often as it was queued. Pieces of a byte, of sizes that divide the block
-// (256 KiB) and that do not, longer than it; runs that end inside a block,
+// (64 KiB) and that do not, longer than it; runs that end inside a block,
 // at its end and past it, and repeats asked for again after a run that
 // ended a block; units shorter than a block, whose block is the unit, and
 // units declared shorter or longer than they are.
 // clang-format off
 const Unit UNITS[] = {
-    {0, {{1, 0, 0}, {1, 262143, 0}, {1, 262144, 0}, {1, 1, 0}, {3, 100000, 0}}, -1},
-    {0, {{4096, 63, 2}, {4096, 64, 0}, {5, 0, 0}, {4096, 200, 1}}, -1},
-    {3, {{262144, 3, 1}, {262145, 2, 0}, {7, 70000, 9}}, -1},
+    {0, {{1, 0, 0}, {1, 65535, 0}, {1, 65536, 0}, {1, 1, 0}, {3, 100000, 0}}, -1},
+    {0, {{4096, 15, 2}, {4096, 16, 0}, {5, 0, 0}, {4096, 200, 1}}, -1},
+    {3, {{65536, 3, 1}, {65537, 2, 0}, {7, 70000, 9}}, -1},
     {0, {{0, 5, 0}, {10, 0, 0}, {10, 0, 0}, {300000, 1, 0}}, -1},
     {2, {{3, 4, 0}, {5, 0, 1}}, -1},
     {1, {{3, 4, 0}, {700, 3, 2}, {1, 9, 0}}, 1},

@@ -181,14 +181,14 @@ struct RepeatCase {
 
 // Runs of repeated rows, copied by doubling up to a block and then sent
 // again as they lie: rows of a byte, rows that divide the block and rows
-// that do not, rows longer than the block (256 KiB), runs that end inside
+// that do not, rows longer than the block (64 KiB), runs that end inside
 // a block, at its end and past it. One line a case.
 // clang-format off
 const RepeatCase REPEATS[] = {
     {3, 255, {1, 3, 1, 2, 1}},
-    {1, 255, {262144, 1, 262143, 2, 600000}},
+    {1, 255, {65536, 1, 65535, 2, 600000}},
     {1, 65535, {1, 70000, 2, 90000}},
-    {4096, 255, {1, 63, 64, 65, 1, 200}},
+    {4096, 255, {1, 15, 16, 17, 1, 200}},
     {4095, 255, {1, 2, 200, 1, 1, 77}},
     {5000, 65535, {3, 1, 40, 1, 1, 1, 60, 2}},
     {200001, 1000, {2, 1, 3}},
@@ -303,7 +303,7 @@ TEST(PgmWrite, PlainRowsFillTheBufferToItsLastByte) {
     // reach one byte short of a block, a row of the widest samples ends on
     // its last byte, and the copies of eight bytes go past it into the
     // room kept for them. The sanitizers see any byte beyond that.
-    constexpr size_t BLOCK = size_t{256} * 1024;
+    constexpr size_t BLOCK = size_t{64} * 1024;
     for (uint32_t maxval : {9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 65535u}) {
         SCOPED_TRACE(testing::Message() << "maxval " << maxval);
         std::vector<std::vector<gray>> rows;

@@ -490,7 +490,7 @@ const OutputFailure OUTPUT_FAILURES[] = {
     // Less than a block: the whole image is one write, made when its last
     // row is complete, and that write must fail the run although it is the
     // only one.
-    {{"-ellipse", "300", "300"}, Sink::DevFull, NO_SPACE, 1},
+    {{"-ellipse", "200", "200"}, Sink::DevFull, NO_SPACE, 1},
     {{"-lr", "1", "1"}, Sink::DevFull, NO_SPACE, 1},
     {{"-help"}, Sink::DevFull, NO_SPACE, 1},
     {{"-tb", "10", "10"}, Sink::Closed, BAD_FD, 1},
@@ -578,7 +578,7 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
         EXPECT_EQ(result.exitStatus, 1) << kind;
         EXPECT_EQ(result.out, "") << kind;
         EXPECT_EQ(result.err,
-                  "grayramp: Cannot allocate the output buffer (300262192 bytes): Cannot "
+                  "grayramp: Cannot allocate the output buffer (300065584 bytes): Cannot "
                   "allocate memory\n");
     }
     // The buffer fits but the rectangle's and ellipse's table of column
@@ -634,59 +634,6 @@ TEST(Output, APipeIsWidenedOnlyForOutputThatItCannotHold) {
         EXPECT_LT(more.pipeBytesAfter, 1 << 20);
         EXPECT_EQ(large.pipeBytesAfter, 1 << 20);
     }
-}
-
-// The smallest address-space limit, to 64 KiB, under which grayramp runs
-// args to status 0, searched up to 64 MiB; 0 where even that is too small.
-unsigned long smallestLimit(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.sink = Sink::DevNull;
-    unsigned long fails = 0, runs = 1024;  // in steps of 64 KiB
-    options.addressLimit = runs << 16;
-    if (runGrayramp(args, options).exitStatus != 0)
-        return 0;
-    while (runs - fails > 1) {
-        unsigned long middle = (fails + runs) / 2;
-        options.addressLimit = middle << 16;
-        (runGrayramp(args, options).exitStatus == 0 ? runs : fails) = middle;
-    }
-    return runs << 16;
-}
-
-TEST(Faults, WhatIsShorterThanABlockNeedsNoBlock) {
-#ifdef GRAYRAMP_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
-#endif
-#ifdef GRAYRAMP_EMULATOR
-    GTEST_SKIP() << "qemu-user does not pass an address-space limit on to the program it runs";
-#endif
-    if (underWine())
-        GTEST_SKIP() << "Wine cannot start within an address-space limit this small";
-    // A little more than -version needs: enough for -help and a small
-    // image of either form, not for a block (256 KiB) nor for the plain
-    // form's table of digits of a 16-bit image (512 KiB).
-    unsigned long limit = smallestLimit({"-version"});
-    ASSERT_NE(limit, 0u);
-    RunOptions options;
-    options.sink = Sink::DevNull;
-    options.addressLimit = limit + (64ul << 10);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
-                                                 {"-ellipse", "30", "20"},
-                                                 {"-plain", "-lr", "30", "20"},
-                                                 {"-lr", "-maxval", "65535", "1", "1"}}) {
-        RunResult result = runGrayramp(args, options);
-        EXPECT_EQ(result.exitStatus, 0) << describe(args) << ": " << result.err;
-    }
-    RunResult blocks = runGrayramp({"-lr", "1000", "1000"}, options);
-    EXPECT_EQ(blocks.exitStatus, 1);
-    EXPECT_EQ(
-        blocks.err,
-        "grayramp: Cannot allocate the output buffer (263192 bytes): Cannot allocate memory\n");
-    RunResult digits = runGrayramp({"-plain", "-lr", "-maxval", "65535", "1", "1"}, options);
-    EXPECT_EQ(digits.exitStatus, 1);
-    EXPECT_EQ(digits.err,
-              "grayramp: Cannot allocate the plain form's table of digits (524288 bytes): Cannot "
-              "allocate memory\n");
 }
 
 }  // namespace

@@ -139,4 +139,36 @@ TEST(NonBlockingOutput, HelpAndVersionWaitOutAFullOutput) {
     }
 }
 
+// A unit of output shorter than a block is gathered in no more room than
+// it takes, and the plain form's table of digits is made for a plain image
+// alone: with every allocation of more than a quarter of a block refused,
+// -help, -version and small images of either form still go out, while an
+// image of more than a block, and a plain one of 16 bits, say what they
+// could not have.
+TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
+#ifdef GRAYRAMP_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's allocator would stand behind the shim's";
+#endif
+    RunOptions options = withFaults("mallocmost=16384");
+    options.sink = Sink::DevNull;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
+                                                 {"-version"},
+                                                 {"-ellipse", "30", "20"},
+                                                 {"-plain", "-lr", "30", "20"},
+                                                 {"-lr", "-maxval", "65535", "1", "1"}}) {
+        RunResult result = runGrayramp(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << describe(args) << ": " << result.err;
+    }
+    RunResult blocks = runGrayramp({"-lr", "1000", "1000"}, options);
+    EXPECT_EQ(blocks.exitStatus, 1);
+    EXPECT_EQ(
+        blocks.err,
+        "grayramp: Cannot allocate the output buffer (66584 bytes): Cannot allocate memory\n");
+    RunResult digits = runGrayramp({"-plain", "-lr", "-maxval", "65535", "1", "1"}, options);
+    EXPECT_EQ(digits.exitStatus, 1);
+    EXPECT_EQ(digits.err,
+              "grayramp: Cannot allocate the plain form's table of digits (524288 bytes): Cannot "
+              "allocate memory\n");
+}
+
 }  // namespace

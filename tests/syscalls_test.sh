@@ -1,13 +1,13 @@
 #!/bin/sh
 # syscalls_test.sh GRAYRAMP: the image reaches the kernel a block at a time.
-# Every write of the image but the last carries at least a block (256 KiB),
+# Every write of the image but the last carries at least a block (64 KiB),
 # so a run makes no more writes than its blocks; a message is one write.
 # 77: no strace here, or it may not trace.
 set -u
 grayramp=$1
 command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipped"; exit 77; }
 strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
-block=262144
+block=65536
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 failures=0
@@ -34,7 +34,7 @@ for ramp in -lr -tb -rectangle -ellipse; do
   check $ramp -plain 3000 100
 done
 # Narrow repeated rows, whose copies divide the block or do not.
-for width in 3000 4096 4161 4162 4200 9000; do
+for width in 3000 4096 4161 4162 4200 4369 4370 9000; do
   check -lr $width 400
 done
 check -ellipse 7 100000
@@ -42,7 +42,7 @@ check -tb -maxval 65535 300000 9
 # Runs of one-byte rows, whose copies end a block exactly where a row ends
 # (the header and the rows before the block's last byte fill it), and
 # their neighbours.
-for height in 262127 262128 262129 300000 600000; do
+for height in 65520 65521 65522 300000 600000; do
   check -lr 1 $height
 done
 check -tb 1 300000
