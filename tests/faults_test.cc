@@ -147,9 +147,10 @@ TEST(NonBlockingOutput, HelpAndVersionWaitOutAFullOutput) {
 // could not have.
 TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
 #ifdef GRAYRAMP_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer's allocator would stand behind the shim's";
+    GTEST_SKIP() << "the shim's allocator would stand in front of AddressSanitizer's";
 #endif
-    RunOptions options = withFaults("mallocmost=16384");
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH, "ALLOCSHIM_MOST=16384"};
     options.sink = Sink::DevNull;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
                                                  {"-version"},

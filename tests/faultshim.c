@@ -16,8 +16,6 @@
 //   close=EIO      closing standard output fails with EIO, as a close of a
 //                  file whose last blocks could not be written does (the
 //                  descriptor is closed all the same)
-//   mallocmost=N   every allocation of more than N bytes fails, as it does
-//                  where memory is short: what a run asks for shows
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -103,19 +101,4 @@ int fflush(FILE* stream) {
         return EOF;
     }
     return real(stream);
-}
-
-// The C library's own allocator, which this one stands in front of: a
-// lookup through dlsym would itself allocate.
-extern void* __libc_malloc(size_t bytes);
-
-// Read with strtol, which allocates nothing, where sscanf might.
-void* malloc(size_t bytes) {
-    const char* faults = getenv("TAVRO_FAULTS");
-    if (faults != NULL && strncmp(faults, "mallocmost=", 11) == 0 &&
-        bytes > (size_t)strtol(faults + 11, NULL, 10)) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return __libc_malloc(bytes);
 }
