@@ -61,12 +61,12 @@ want() { [[ $sections == *$1* ]]; }
 # The cores, one a word, from a taskset list such as 12-14 or 0,2,4-7.
 read -r -a cores < <(python3 -c '
 import os, sys
-spec = sys.argv[1]
-if not spec:
+listed = sys.argv[1]
+if not listed:
     found = sorted(os.sched_getaffinity(0))
 else:
     found = []
-    for part in spec.split(","):
+    for part in listed.split(","):
         low, _, high = part.partition("-")
         found += range(int(low), int(high or low) + 1)
 print(*found)' "${CORES:-}")
