@@ -3,7 +3,7 @@
 # unless the caller gives SOURCE_DATE_EPOCH when it is packed (for cpack,
 # cmake/cpack-project.cmake). Sets CPACK_GRAYRAMP_CHANGELOG_EPOCH, the entry's
 # time in seconds since 1970, which CPack hands on to that file.
-find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+grayramp_require(DPKG_PARSECHANGELOG dpkg-parsechangelog dpkg-dev)
 execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CMAKE_SOURCE_DIR}/packaging/changelog -S Timestamp
                 OUTPUT_VARIABLE CPACK_GRAYRAMP_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -3,8 +3,8 @@
 # full RELRO and PIE. The RPMs are built on Debian too, with the same.
 # Sets GRAYRAMP_DEBIAN_ARCH, that architecture's Debian name (amd64,
 # arm64, ...).
-find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
-find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+grayramp_require(DPKG_ARCHITECTURE dpkg-architecture dpkg-dev)
+grayramp_require(DPKG_BUILDFLAGS dpkg-buildflags dpkg-dev)
 set(target_option "")
 if(CMAKE_CXX_COMPILER_TARGET)
   set(target_option ${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET})

@@ -13,7 +13,7 @@ if(WIN32)
   # Windows (-rW1): its examples for Command Prompt and PowerShell, and no
   # word of Unix's signals. Each text file with Windows' line ends, CR LF
   # (cmake/windows-text.cmake).
-  find_program(GROFF groff REQUIRED)
+  grayramp_require(GROFF groff groff-base)
   set(windows_text ${CMAKE_SOURCE_DIR}/cmake/windows-text.cmake)
   add_custom_command(OUTPUT grayramp.txt
                      COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf

@@ -2,9 +2,9 @@
 # its own inside the build tree, made once when the build is configured:
 # the unit tests through CMake's emulator, the program tests through the
 # same script (tests/CMakeLists.txt).
-find_program(WINE wine REQUIRED)
-find_program(WINEBOOT wineboot REQUIRED)
-find_program(WINESERVER wineserver REQUIRED)
+grayramp_require(WINE wine wine)
+grayramp_require(WINEBOOT wineboot wine)
+grayramp_require(WINESERVER wineserver wine)
 set(GRAYRAMP_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 if(NOT EXISTS ${GRAYRAMP_WINEPREFIX}/system.reg)
   message(STATUS "Making a Wine prefix in ${GRAYRAMP_WINEPREFIX}")
