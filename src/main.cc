@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     RampRequest request;
     parseRampRequest(argc, argv, &request);
 
-    // The image: the header, then the rows, each made in the output buffer.
+    // The image: the header, then the rows, each made as the raster's bytes.
     rampWriteImage(stdout, &request);
 
     // A failed close means the image did not arrive whole.

@@ -63,6 +63,7 @@ void rampWriteRow(FILE* file, const RampRows* rows, uint32_t row);
 
 // Writes the whole image of request on file: the header, then every row
 // from top to bottom, each made straight as the raster's bytes in the
-// output buffer, or, where it repeats the row above, repeated. The caller
+// output buffer (for the plain form, in a row of its own, then as digits),
+// or, where it repeats the row above, repeated. The caller
 // closes file.
 void rampWriteImage(FILE* file, const RampRequest* request);

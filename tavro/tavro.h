@@ -104,10 +104,10 @@ void* pm_allocarray(size_t count, size_t size, const char* what);
 // samples, each within maxval, on the same stream, and anything else is an
 // INTERNAL ERROR. The image reaches the stream's file when its last row is
 // complete; until then nothing is written that a failure could leave
-// behind as a truncated image, but for whole blocks of a large one. The
-// stream is the writer's until then: the program writes nothing else on
-// it. A process writes one image: a second is refused, even after the
-// first is complete.
+// behind as a truncated image, but for what the kernel had taken of the
+// blocks of a large one. The stream is the writer's until then: the
+// program writes nothing else on it. A process writes one image: a second
+// is refused, even after the first is complete.
 
 // Writes the header of a PGM image of cols samples by rows rows: binary
 // ("P5") unless forcePlain is set or the command line asked for -plain.
