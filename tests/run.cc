@@ -270,9 +270,13 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
 RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& options) {
     RunResult result = runOnce(args, options);
     // Now and then, under load, Wine itself fails to start a program and
-    // exits 1 without a word, which the program never does: that run is
-    // Wine's, and is made again once.
-    if (underWine() && result.exitStatus == 1 && result.err.empty() && result.out.empty())
+    // exits 1, without a word or with its launcher's own complaint on
+    // standard output, neither of which the program ever gives: that run
+    // is Wine's, and is made again once.
+    static const std::string wineCouldNotStart = "Application could not be started";
+    if (underWine() && result.exitStatus == 1 && result.err.empty() &&
+        (result.out.empty() ||
+         result.out.compare(0, wineCouldNotStart.size(), wineCouldNotStart) == 0))
         result = runOnce(args, options);
     return result;
 }
