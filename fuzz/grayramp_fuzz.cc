@@ -223,6 +223,29 @@ static void checkImage(const std::string& out, const RampRequest& request) {
                         "row " + std::to_string(row) + ", column " + std::to_string(col));
 }
 
+// Under the allocation limit above, AddressSanitizer announces each
+// allocation that it refuses with a line of its own on standard error
+// ("==PID==WARNING: AddressSanitizer failed to allocate 0xN bytes"),
+// before the program's message: that line is the limit's, not the
+// program's, and is taken out before the message is checked.
+static std::string withoutRefusalWarnings(const std::string& err) {
+    static const std::string warning = "==WARNING: AddressSanitizer failed to allocate 0x";
+    std::string kept;
+    for (size_t start = 0; start < err.size();) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(start, end - start);
+        size_t pid = line.compare(0, 2, "==") == 0 ? line.find("==", 2) : std::string::npos;
+        bool refusal = pid != std::string::npos &&
+                       line.compare(pid, warning.size(), warning) == 0 && line.size() > 7 &&
+                       line.compare(line.size() - 7, 7, " bytes\n") == 0;
+        if (!refusal)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 int main(int argc, char** argv) {
     // The input comes on standard input, or from the file named.
     FILE* input = argc > 1 ? fopen(argv[1], "rb") : stdin;
@@ -265,7 +288,7 @@ int main(int argc, char** argv) {
     int status;
     if (waitpid(pid, &status, 0) != pid)
         return 2;
-    std::string outBytes = readAll(out), errBytes = readAll(err);
+    std::string outBytes = readAll(out), errBytes = withoutRefusalWarnings(readAll(err));
     if (!WIFEXITED(status))
         finding("the run ended by a signal", errBytes);
 
