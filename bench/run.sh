@@ -206,6 +206,13 @@ repeatFor() {
   local n=$((100000 / ($1 + 1)))
   echo $((n < 1 ? 1 : n > each ? each : n))
 }
+# The bytes of a binary SIDE by SIDE image of MAXVAL, its header included:
+# what writeloop and head -c are given to write as much as grayramp does.
+imageBytes() {
+  local header
+  header=$(printf 'P5\n%s %s\n%s\n' "$1" "$1" "$2" | wc -c)
+  echo $((header + $1 * $1 * ($2 < 256 ? 1 : 2)))
+}
 
 if want 1; then
 echo "1. binary images: seconds, and grayramp / head -c (below 1 is faster)"
@@ -271,8 +278,7 @@ echo
 echo "3. repeated rows, ${size}x${size}: seconds, and grayramp / writeloop (target 1.1 or less), paired"
 printf '%-10s %-6s %-22s %10s %10s %16s\n' ramp maxval sink grayramp writeloop ratio
 for maxval in 255 65535; do
-  header=$(printf 'P5\n%s %s\n%s\n' $size $size $maxval | wc -c)
-  bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
+  bytes=$(imageBytes "$size" "$maxval")
   for ramp in lr tb; do
     cmd="$exe -$ramp -maxval $maxval $size $size"
     rounds "$runs" 1 "$(piped any "$cmd")" "$(piped any "$loop $bytes")"
@@ -363,8 +369,7 @@ echo "p. into cat by placement, ${size}x${size}: seconds, and grayramp / head -c
 printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s\n' placement ramp maxval grayramp "head -c" writeloop "/ head -c" "/ writeloop"
 for placement in "${placements[@]}"; do
   for maxval in 255 65535; do
-    header=$(printf 'P5\n%s %s\n%s\n' $size $size $maxval | wc -c)
-    bytes=$((header + size * size * (maxval < 256 ? 1 : 2)))
+    bytes=$(imageBytes "$size" "$maxval")
     commands=()
     for ramp in lr tb rectangle ellipse; do
       commands+=("$(piped "$placement" "$exe -$ramp -maxval $maxval $size $size")")
@@ -452,7 +457,7 @@ for placement in "${placements[@]}"; do
     cmd="$exe $args"
     bytes=$($cmd | wc -c)
     repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
-    rounds "$runs" "$repeat" "$(piped "$placement" "$exe $args")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
+    rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
     printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
   done
 done
