@@ -2,6 +2,9 @@
 // -ellipse, optionally -maxval N, then the width and the height.
 #include "options.h"
 
+#include <cstring>
+#include <iterator>
+
 // The option table is built in the heap for the one parse and kept until
 // the program ends. This pointer keeps it reachable, so that leak checkers
 // do not report it; volatile, because a pointer that is written and never
@@ -45,13 +48,19 @@ void parseRampRequest(int argc, char** argv, RampRequest* request) {
     // The parser writes every indicator, and the value of -maxval when given.
     uint32_t lrSpec, tbSpec, rectangleSpec, ellipseSpec, maxvalSpec;
 
-    OptionSpec* table = (OptionSpec*)pm_allocarray(6, sizeof(OptionSpec), "the option table");
-    table[0] = {0, "lr", ARG_FLAG, nullptr, &lrSpec, 0};
-    table[1] = {0, "tb", ARG_FLAG, nullptr, &tbSpec, 0};
-    table[2] = {0, "rectangle", ARG_FLAG, nullptr, &rectangleSpec, 0};
-    table[3] = {0, "ellipse", ARG_FLAG, nullptr, &ellipseSpec, 0};
-    table[4] = {0, "maxval", ARG_UNSIGNED, &request->maxval, &maxvalSpec, 0};
-    table[5] = {0, nullptr, ARG_END, nullptr, nullptr, 0};
+    // The entries are listed once, here, and the table in the heap takes
+    // as many as the list holds.
+    const OptionSpec entries[] = {
+        {0, "lr", ARG_FLAG, nullptr, &lrSpec, 0},
+        {0, "tb", ARG_FLAG, nullptr, &tbSpec, 0},
+        {0, "rectangle", ARG_FLAG, nullptr, &rectangleSpec, 0},
+        {0, "ellipse", ARG_FLAG, nullptr, &ellipseSpec, 0},
+        {0, "maxval", ARG_UNSIGNED, &request->maxval, &maxvalSpec, 0},
+        {0, nullptr, ARG_END, nullptr, nullptr, 0},
+    };
+    OptionSpec* table =
+        (OptionSpec*)pm_allocarray(std::size(entries), sizeof(OptionSpec), "the option table");
+    memcpy(table, entries, sizeof entries);
     optionTable = table;
     ParserSetup setup = {0, 0, table};
     optParseOptions3(&argc, argv, setup, sizeof setup, 0);

@@ -1,21 +1,17 @@
-// The output transport: a buffer of a block and one piece, and the system
-// calls that hand it, or any bytes, to the kernel.
+// The output transport: a buffer of a block and one piece, handed to the
+// kernel a block at a time.
 #include "output.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
+#include "syswrite.h"
 #include "tavro_internal.h"
 
 // How many bytes are gathered before they go to the kernel. bench/run.sh
@@ -24,10 +20,6 @@
 #define TAVRO_BLOCK_BYTES (size_t{64} * 1024)
 #endif
 constexpr size_t BLOCK_BYTES = TAVRO_BLOCK_BYTES;
-
-// The most one system call is asked to take: a piece may be longer than a
-// call can count (a Windows DWORD, a POSIX ssize_t on a 32-bit system).
-constexpr size_t MOST_A_CALL = size_t{1} << 30;
 
 #ifndef _WIN32
 // A pipe of Linux's default 64 KiB holds no more than a block: the writer
@@ -56,77 +48,6 @@ struct Output {
 static Output output;
 
 [[noreturn]] static void writeFailed(const char* reason) { pm_writefailed(output.file, reason); }
-
-// Hands the kernel bytes[0..n) of fd, n > 0, and returns how much it took,
-// or sets *reason to why it took nothing and never will.
-#ifdef _WIN32
-static size_t writeSome(int fd, const unsigned char* bytes, size_t n, const char** reason) {
-    HANDLE handle = (HANDLE)_get_osfhandle(fd);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *reason = strerror(EBADF);
-        return 0;
-    }
-    for (;;) {
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes, (DWORD)(n < MOST_A_CALL ? n : MOST_A_CALL), &written,
-                       nullptr)) {
-            *reason = pm_writereason(0);
-            return 0;
-        }
-        // A pipe in no-wait mode takes nothing while it is full, and has
-        // nothing to wait on: a blocking pipe would have waited, and so
-        // does this, a little at a time, for as long as it takes.
-        if (written > 0 || GetFileType(handle) != FILE_TYPE_PIPE)
-            return written;
-        Sleep(1);
-    }
-}
-#else
-// A descriptor left non-blocking by the parent (ssh and node do this to
-// their children's) refuses a write while its reader is behind; a blocking
-// write would have waited, and so does this, for as long as it takes.
-static bool waitWritable(int fd, const char** reason) {
-    struct pollfd writable = {fd, POLLOUT, 0};
-    while (poll(&writable, 1, -1) < 0) {
-        if (errno != EINTR) {
-            *reason = strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-static size_t writeSome(int fd, const unsigned char* bytes, size_t n, const char** reason) {
-    for (;;) {
-        ssize_t written = write(fd, bytes, n < MOST_A_CALL ? n : MOST_A_CALL);
-        if (written >= 0)
-            return (size_t)written;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitWritable(fd, reason))
-                return 0;
-        } else if (errno != EINTR) {
-            *reason = strerror(errno);
-            return 0;
-        }
-    }
-}
-#endif
-
-const char* pm_writeall(int fd, const unsigned char* bytes, size_t n) {
-    while (n > 0) {
-        const char* reason = nullptr;
-        size_t written = writeSome(fd, bytes, n, &reason);
-        if (reason != nullptr)
-            return reason;
-        // A call that takes nothing and reports no error would be made
-        // again and again for ever.
-        if (written == 0)
-            return "the system wrote nothing";
-        bytes += written;
-        n -= written;
-    }
-    return nullptr;
-}
 
 // Hands everything queued to the kernel. The bytes stay in the buffer,
 // where a repeat may use them again.

@@ -40,10 +40,3 @@ void pm_outrepeat(uint32_t times);
 // Delivers everything still queued and lets the buffer go. The stream
 // itself stays open.
 void pm_outend();
-
-// Hands descriptor fd all of bytes[0..n) as the transport hands it a
-// block: resumed after a write that took less, waited for where the
-// descriptor is non-blocking and full. Returns null once everything is
-// written, or why it could not be; it does not end the run, so that
-// pm_error can write its own line with it.
-const char* pm_writeall(int fd, const unsigned char* bytes, size_t n);

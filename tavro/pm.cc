@@ -14,7 +14,7 @@
 #include <windows.h>
 #endif
 
-#include "output.h"
+#include "syswrite.h"
 #include "tavro.h"
 #include "tavro_internal.h"
 
@@ -348,64 +348,8 @@ void* pm_allocrow(uint32_t cols, size_t size) {
 
 void pm_freerow(void* row) { free(row); }
 
-#ifdef _WIN32
-// The system's own words for a Windows error that has no C library
-// counterpart, less the full stop and line end that end them; null where
-// it has none.
-static const char* systemText(DWORD code) {
-    static char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && strchr(". \r\n", text[length - 1]) != nullptr)
-        --length;
-    text[length] = '\0';
-    return length > 0 ? text : nullptr;
-}
-#endif
-
-const char* pm_writereason(int err) {
-#ifdef _WIN32
-    if (err == 0 || err == EINVAL) {
-        DWORD code = GetLastError();
-        switch (code) {
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:             // Windows' word for a reader gone
-        case ERROR_PIPE_NOT_CONNECTED:  // and Wine's
-            return strerror(EPIPE);
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return strerror(ENOSPC);
-        case ERROR_INVALID_HANDLE:
-            return strerror(EBADF);
-        case ERROR_ACCESS_DENIED:
-            return strerror(EACCES);
-        case ERROR_SUCCESS:
-            break;
-        default:
-            // Wine's answer to a write past a file-size limit among them
-            // (ERROR_GEN_FAILURE): the system's words say more than
-            // "write error".
-            if (const char* text = systemText(code))
-                return text;
-            break;
-        }
-    }
-#endif
-    return err ? strerror(err) : "write error";
-}
-
 void pm_writefailed(FILE* file, const char* reason) {
     pm_error("Cannot write %s: %s", pm_streamname(file), reason);
-}
-
-void pm_clearwritereason(FILE* file) {
-    errno = 0;
-#ifdef _WIN32
-    if (!ferror(file))
-        SetLastError(ERROR_SUCCESS);
-#else
-    (void)file;
-#endif
 }
 
 const char* pm_streamname(FILE* file) {

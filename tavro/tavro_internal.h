@@ -19,21 +19,8 @@ void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding)
 // The ending of a plural, as in "%zu byte%s": "s" for every count but 1.
 const char* pm_plural(size_t count);
 
-// Why a write or a close failed, errno being err. Windows' C library calls
-// a pipe whose reader has gone EINVAL and a full disk no error at all; for
-// those the system's own last error says what happened, in the C
-// library's words where it has them and in the system's where not.
-const char* pm_writereason(int err);
-
 // Ends the run: a write to file failed, for reason.
 [[noreturn]] void pm_writefailed(FILE* file, const char* reason);
-
-// Forgets errno before a flush of file whose failure pm_writereason is to
-// explain, and on Windows the system's last error too, unless a write to
-// file has failed already and left its reason there: a flush that the
-// system takes short fails with no error of its own, and a last error
-// from before would be taken for its reason.
-void pm_clearwritereason(FILE* file);
 
 // "standard output" and the like, for messages about a stream.
 const char* pm_streamname(FILE* file);
