@@ -16,7 +16,7 @@ if(WIN32)
   grayramp_require(GROFF groff groff-base)
   set(windows_text ${CMAKE_SOURCE_DIR}/cmake/windows-text.cmake)
   add_custom_command(OUTPUT grayramp.txt
-                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf
+                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 -rHY=0 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf
                      COMMAND ${CMAKE_COMMAND} -DIN=grayramp.lf -DOUT=grayramp.txt -P ${windows_text}
                      DEPENDS docs/grayramp.1 cmake/windows-text.cmake VERBATIM)
   add_custom_command(OUTPUT LICENSE.txt README.txt
