@@ -3,8 +3,9 @@
 # (GRAYRAMP_DEBIAN), an RPM (GRAYRAMP_RPM), or one folder to unpack
 # anywhere (GRAYRAMP_PORTABLE, the release tarballs of cmake/dist.cmake).
 include(GNUInstallDirs)
-# The shells' completions in completion/, each named as its shell looks
-# for it. The folder holds those of them that are there.
+# The shells' completions in completion/, as the tarball's complete/ holds
+# them (GRAYRAMP_PORTABLE, those of them that are there); the install tree
+# and the packages place each one below, named as its shell looks for it.
 set(grayramp_completions grayramp.bash _grayramp grayramp.fish)
 
 if(WIN32)
