@@ -309,8 +309,8 @@ follow_readme() {
 }
 
 # A login's environment, but for the home: none of the variables that
-# move the shells' folders.
-user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR'
+# move the shells' folders or man's.
+user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR -u MANPATH'
 
 # completed WHAT: Tab after "grayramp -ell" gave -ellipse, in the line bash
 # or zsh left, or as the one word fish offers.
