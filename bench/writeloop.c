@@ -1,6 +1,8 @@
 /* The cost of the sink alone, the baseline for grayramp's repeated rows:
  * writes BYTES bytes on standard output from one static buffer of 64 KiB,
- * grayramp's block, one write(2) a buffer, widening a pipe to 1 MiB first as grayramp does.
+ * grayramp's block, one write(2) a buffer, widening a pipe to 1 MiB first, as
+ * grayramp widens one for an image of 1 MiB or more (for a smaller image it
+ * widens the pipe only as far as the image needs, or not at all).
  *
  *   writeloop BYTES
  */

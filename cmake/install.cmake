@@ -3,8 +3,9 @@
 # (GRAYRAMP_DEBIAN), an RPM (GRAYRAMP_RPM), or one folder to unpack
 # anywhere (GRAYRAMP_PORTABLE, the release tarballs of cmake/dist.cmake).
 include(GNUInstallDirs)
-# The shells' completions in completion/, each named as its shell looks
-# for it. The folder holds those of them that are there.
+# The shells' completions in completion/, as the tarball's complete/ holds
+# them (GRAYRAMP_PORTABLE, those of them that are there); the install tree
+# and the packages place each one below, named as its shell looks for it.
 set(grayramp_completions grayramp.bash _grayramp grayramp.fish)
 
 if(WIN32)
@@ -16,7 +17,7 @@ if(WIN32)
   grayramp_require(GROFF groff groff-base)
   set(windows_text ${CMAKE_SOURCE_DIR}/cmake/windows-text.cmake)
   add_custom_command(OUTPUT grayramp.txt
-                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf
+                     COMMAND ${GROFF} -man -Tascii -P-cbou -rW1 -rHY=0 ${CMAKE_SOURCE_DIR}/docs/grayramp.1 > grayramp.lf
                      COMMAND ${CMAKE_COMMAND} -DIN=grayramp.lf -DOUT=grayramp.txt -P ${windows_text}
                      DEPENDS docs/grayramp.1 cmake/windows-text.cmake VERBATIM)
   add_custom_command(OUTPUT LICENSE.txt README.txt

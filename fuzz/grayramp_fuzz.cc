@@ -64,8 +64,8 @@ static std::string readAll(FILE* file) {
     return bytes;
 }
 
-// What the child runs: main's phases, with the image cut down to a small
-// one, and the request it wrote reported to the parent.
+// Whether the sizes are fuzzed as asked (GRAYRAMP_FUZZ_MODE=sizes), the
+// image only begun, rather than whole runs of images cut down.
 static bool sizesMode() {
     const char* mode = getenv("GRAYRAMP_FUZZ_MODE");
     return mode != nullptr && strcmp(mode, "sizes") == 0;
@@ -88,6 +88,9 @@ static bool sizesMode() {
     _exit(0);
 }
 
+// What the child runs: main's phases, the request it parsed reported to
+// the parent; in the sizes mode the image only begun (setUpImage), in the
+// other the image cut down to a small one and written whole.
 [[noreturn]] static void runChild(std::vector<char*>& argv, FILE* requestFile) {
     int argc = (int)argv.size() - 1;
     char** args = argv.data();

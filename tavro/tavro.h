@@ -1,4 +1,8 @@
-// tavro: the support library of the grayramp family of image programs.
+// tavro: grayramp's support library, the PGM writer and the services
+// around it, kept apart from the program so that its promises hold for
+// any program built on it. Its comments call the programs built on it
+// "the family": grayramp, and tests/misuse.cc, which breaks every promise
+// on purpose.
 //
 // Every operation here either succeeds or reports through pm_error and ends
 // the process, so callers never test a result.
@@ -102,10 +106,10 @@ void* pm_allocarray(size_t count, size_t size, const char* what);
 //   pgm_repeatrow                    the row above, once or many times.
 // The writer holds its caller to the header: exactly rows rows of cols
 // samples, each within maxval, on the same stream, and anything else is an
-// INTERNAL ERROR. The image reaches the stream's file when its last row is
-// complete; until then nothing is written that a failure could leave
-// behind as a truncated image, but for what the kernel had taken of the
-// blocks of a large one. The stream is the writer's until then: the
+// INTERNAL ERROR. The image goes to the stream's file a block at a time
+// as its rows come, and the rest when its last row is complete: a failure
+// before that leaves the blocks that had gone out, and nothing of an image
+// smaller than a block. The stream is the writer's until then: the
 // program writes nothing else on it. A process writes one image: a second
 // is refused, even after the first is complete.
 

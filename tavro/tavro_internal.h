@@ -13,7 +13,8 @@ void pm_setprogname(const char* argv0);
 // never null: the way the library allocates, but for pm_error's own room
 // for a long message, which cannot report its own failure and makes do
 // without. A failure ends the run with a message that names what the room
-// was for and its size in bytes.
+// was for and its size in bytes, or, where the size does not fit a
+// size_t, that it overflows.
 void* pm_allocbytes(const char* what, size_t count, size_t size, size_t padding);
 
 // The ending of a plural, as in "%zu byte%s": "s" for every count but 1.

@@ -272,9 +272,11 @@ std::string drawnText(const std::string& drawn) {
 // A message reaches standard error whole, once, whatever standard error
 // is: a pipe or a socket left non-blocking (ssh and node leave them so),
 // full when the program starts and read only later, or a terminal. Short,
-// longer than a pipe takes at once (4096 bytes), so that a write takes
-// part of it and the rest must follow, and in another script, which a
-// terminal must show as it is.
+// longer than PIPE_BUF (4096 bytes), the most that a pipe must take in one
+// piece, and in another script, which a terminal must show as it is. (The
+// reader here empties the pipe at once, so the write after the wait takes
+// the whole line; a write that takes part of it and is resumed is
+// faults_test's, through the loop that the image's writes share.)
 TEST(Messages, ReachStandardErrorWhateverItIs) {
     const std::string wide(6000, 'w');
     const Refusal MESSAGES[] = {

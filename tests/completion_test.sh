@@ -5,10 +5,15 @@
 # zpty module, each with its own line editor: the line is typed, Tab
 # pressed, and both the candidates the shell got from the completion and
 # the line it left are recorded. fish answers complete -C.
-# completion_test.sh install SHELL BUILD README: BUILD installed under a
-# scratch prefix, and SHELL started as a user's is, with a scratch home
-# set up as README's completions paragraph says, word for word: Tab must
-# complete. 77: the shell, or tmux for bash, is missing.
+# completion_test.sh install SHELL BUILD SOURCES: as a user follows the
+# READMEs of SOURCES, word for word, in fresh homes: BUILD installed under
+# a scratch prefix, and SHELL set up as README.md says; the Linux
+# tarball's folder (made of BUILD's program and the sources' files)
+# installed under ~/.local as its README says, on the PATH from the next
+# login, and SHELL set up as that README says; each SHELL started as a
+# user's is, the test adding nothing to its start-up files but the probe
+# that reads the line. Tab must complete. 77: the shell, or tmux for
+# bash, is missing.
 set -u
 form=table
 if [ "${1-}" = install ]; then
@@ -27,7 +32,7 @@ if [ $form = table ]; then
   completion=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 else
   build=$(cd "$2" && pwd)
-  readme=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+  sources=$(cd "$3" && pwd)
 fi
 command -v "$shell" >/dev/null 2>&1 || { echo "$shell is not installed: skipped"; exit 77; }
 if [ "$shell" = bash ]; then
@@ -266,47 +271,46 @@ run_fish() {
     end <$argv[1]/lines' "$work" "$completion"
 }
 
-# The install form. readme_line SHELL: the start-up file and the line that
-# the README's completions paragraph gives for SHELL ("# SHELL, in FILE:"
-# over the line), as FILE, a tab, LINE.
-readme_line() {
-  local text in_paragraph='' file=''
+# The install form. readme_lines DOCUMENT SHELL: the start-up file and the
+# lines that DOCUMENT gives for SHELL (an indented "# SHELL, in FILE..."
+# over them), as FILE on a line of its own, then the lines.
+readme_lines() {
+  local text file=''
   while IFS= read -r text; do
-    case $text in
-    'The completions offer'*) in_paragraph=1 ;;
-    '## '*) [ "$in_paragraph" ] && break ;;
-    esac
-    [ "$in_paragraph" ] || continue
     if [ "$file" ]; then
-      printf '%s\t%s\n' "$file" "${text#    }"
-      return 0
+      case $text in
+      '    #'* | '' | [!\ ]*) return 0 ;;
+      esac
+      printf '%s\n' "${text#    }"
+      continue
     fi
     case $text in
-    "    # $1, in "*)
-      file=${text#"    # $1, in "}
+    "    # $2, in "* | "    # $2 "*", in "*)
+      file=${text#*, in }
       file=${file%%[,:]*}
+      printf '%s\n' "$file"
       ;;
     esac
-  done <"$readme"
-  return 1
+  done <"$1"
+  [ "$file" ]
 }
 
-# follow_readme HOME PREFIX: the README's line for the shell, with PREFIX
-# for its PREFIX, added to the start-up file it names in HOME.
+# follow_readme DOCUMENT HOME PREFIX: DOCUMENT's lines for the shell, with
+# PREFIX for its PREFIX, added to the start-up file they name in HOME.
 follow_readme() {
-  local entry file
-  entry=$(readme_line "$shell") ||
-    { echo "FAIL: the README's completions paragraph gives no line for $shell"; return 1; }
-  file=${entry%%$'\t'*}
+  local lines file
+  lines=$(readme_lines "$1" "$shell") ||
+    { echo "FAIL: ${1##*/} gives no lines for $shell"; return 1; }
+  file=${lines%%$'\n'*}
   # shellcheck disable=SC2088 # the README's words, not a path
-  [[ $file == '~/'* ]] || { echo "FAIL: the README's file for $shell, '$file', is not in the home"; return 1; }
-  entry=${entry#*$'\t'}
-  printf '%s\n' "${entry//PREFIX/$2}" >>"$1/${file#'~/'}"
+  [[ $file == '~/'* ]] || { echo "FAIL: ${1##*/}'s file for $shell, '$file', is not in the home"; return 1; }
+  lines=${lines#*$'\n'}
+  printf '%s\n' "${lines//PREFIX/$3}" >>"$2/${file#'~/'}"
 }
 
 # A login's environment, but for the home: none of the variables that
-# move the shells' folders.
-user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR'
+# move the shells' folders or man's.
+user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR -u MANPATH'
 
 # completed WHAT: Tab after "grayramp -ell" gave -ellipse, in the line bash
 # or zsh left, or as the one word fish offers.
@@ -336,11 +340,70 @@ in_list() {
   return 1
 }
 
+# same WHAT GOT WANTED: GOT is WANTED.
+same() {
+  if [ "$2" = "$3" ]; then
+    echo "ok ($1): $3"
+    return 0
+  fi
+  echo "FAIL ($1): '$2', not '$3'"
+  return 1
+}
+
+# tarball_install HOME: a fresh account's HOME, with the start-up files
+# of /etc/skel, and what the Linux tarball's README installs under
+# ~/.local, its lines run as written in the tarball's folder (laid out
+# as packaging/dist-pack.cmake packs it: the program, doc/, complete/).
+tarball_install() {
+  local folder=$work/tarball completion lines
+  mkdir -p "$folder/doc" "$folder/complete" || return 1
+  cp "$build/grayramp" "$sources/LICENSE" "$folder/" &&
+    cp "$sources/docs/grayramp.1" "$folder/doc/" &&
+    cp "$sources/packaging/README.linux" "$folder/README" || return 1
+  for completion in "$sources"/completion/*; do
+    cp "$completion" "$folder/complete/" || return 1
+  done
+  cp -R /etc/skel/. "$1/" 2>/dev/null
+  lines=$(sed -n 's/^    \(install -D .*\)$/\1/p' "$folder/README")
+  [ "$lines" ] || { echo "FAIL: the tarball's README has no install lines without sudo"; return 1; }
+  (cd "$folder" && $user_env HOME="$1" sh -e -c "$lines") ||
+    { echo "FAIL: the tarball's README's lines fail:"; printf '  %s\n' "$lines"; return 1; }
+}
+
+# As a user who installed the tarball under ~/.local: in the same places
+# as an install from source under ~/.local; the program on the PATH from
+# the next login and after ". ~/.profile", as the READMEs say, and its man
+# page with it.
+check_tarball() {
+  local dotlocal=$1 prefix=$2 failed=0
+  same 'the tarball under ~/.local, an install under PREFIX' \
+    "$(cd "$dotlocal/.local" && find . -type f | sort)" "$(cd "$prefix" && find . -type f | sort)" || failed=1
+  if ! grep -q '\.local/bin' "$dotlocal/.profile" 2>/dev/null; then
+    echo "no ~/.local/bin in /etc/skel/.profile: the PATH not tried"
+    return $failed
+  fi
+  # Found, and run.
+  local found run='command -v grayramp && grayramp -version'
+  found=$dotlocal/.local/bin/grayramp$'\n'$("$build/grayramp" -version)
+  same 'the next login' "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin bash -l -c "$run" 2>&1)" "$found" ||
+    failed=1
+  same '. ~/.profile' "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin sh -c ". ~/.profile; $run" 2>&1)" "$found" ||
+    failed=1
+  if command -v man >/dev/null 2>&1; then
+    same 'man grayramp, from the next login' \
+      "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin bash -l -c 'man -w grayramp' 2>&1)" \
+      "$dotlocal/.local/share/man/man1/grayramp.1" || failed=1
+  fi
+  return $failed
+}
+
 run_install() {
   local prefix=$work/prefix home=$work/home dotlocal=$work/dotlocal empty=$work/empty
+  local readme=$sources/README.md linux=$sources/packaging/README.linux
   mkdir "$home" "$dotlocal" "$empty" || return 1
-  cmake --install "$build" --prefix "$prefix" >/dev/null &&
-    cmake --install "$build" --prefix "$dotlocal/.local" >/dev/null || return 1
+  cmake --install "$build" --prefix "$prefix" >/dev/null && tarball_install "$dotlocal" || return 1
+  local failed=0
+  check_tarball "$dotlocal" "$prefix" || failed=1
   # Where the Debian package puts the completion: /usr, then the folder
   # the install puts it in under its prefix.
   local name=grayramp packaged
@@ -348,18 +411,17 @@ run_install() {
   [ "$shell" = fish ] && name=grayramp.fish
   packaged=$(cd "$prefix" && find share -type f -name "$name")
   packaged=/usr/${packaged%/*}
-  local failed=0
   case $shell in
   bash)
-    follow_readme "$home" "$prefix" && bash_probe >>"$home/.bashrc" || return 1
+    follow_readme "$readme" "$home" "$prefix" && bash_probe >>"$home/.bashrc" || return 1
     # Only ~/.bashrc: no system file that might load bash-completion.
     drive_bash "$user_env HOME='$home' INPUTRC=/dev/null bash --rcfile '$home/.bashrc' -i" &&
       completed 'the README in ~/.bashrc, no bash-completion' || failed=1
     local framework=/usr/share/bash-completion/bash_completion
-    if [ -r "$framework" ] && grep -q "$framework" /etc/skel/.bashrc 2>/dev/null; then
-      { cat /etc/skel/.bashrc && bash_probe; } >"$dotlocal/.bashrc"
+    if [ -r "$framework" ] && grep -q "$framework" "$dotlocal/.bashrc" 2>/dev/null; then
+      bash_probe >>"$dotlocal/.bashrc"
       drive_bash "$user_env HOME='$dotlocal' INPUTRC=/dev/null bash -i" &&
-        completed "under ~/.local, Debian's ~/.bashrc loading bash-completion" || failed=1
+        completed "the tarball under ~/.local, Debian's ~/.bashrc loading bash-completion" || failed=1
       # bash-completion looks in its own folder of completions.
       in_list 'under /usr, bash-completion' "${framework%/*}/completions" "$packaged" || failed=1
     else
@@ -367,9 +429,12 @@ run_install() {
     fi
     ;;
   zsh)
-    follow_readme "$home" "$prefix" || return 1
-    { echo 'autoload -Uz compinit && compinit' && zsh_probe; } >>"$home/.zshrc"
-    drive_zsh "$user_env HOME='$home' zsh -i" && completed 'the README in ~/.zshenv' || failed=1
+    # The lines alone: the test adds no compinit of its own.
+    follow_readme "$readme" "$home" "$prefix" && zsh_probe >>"$home/.zshrc" || return 1
+    drive_zsh "$user_env HOME='$home' zsh -i" && completed 'the README in ~/.zshrc' || failed=1
+    follow_readme "$linux" "$dotlocal" '' && zsh_probe >>"$dotlocal/.zshrc" || return 1
+    drive_zsh "$user_env HOME='$dotlocal' zsh -i" && completed "the tarball under ~/.local, its README in ~/.zshrc" ||
+      failed=1
     in_list 'under /usr, the fpath' "$($user_env HOME="$empty" zsh -c 'print -rl -- $fpath')" \
       "$packaged" || failed=1
     ;;
@@ -378,7 +443,7 @@ run_install() {
     # program on the PATH, as fish wants it for its completion; what it
     # leaves in XDG_DATA_DIRS, unset before and set before.
     echo "PATH='$prefix/bin':\$PATH" >"$home/.profile"
-    follow_readme "$home" "$prefix" || return 1
+    follow_readme "$readme" "$home" "$prefix" || return 1
     $user_env HOME="$home" sh -l -c 'exec fish -c "complete -C\"grayramp -ell\""' >"$work/1.words"
     completed 'the README in ~/.profile' || failed=1
     local dirs
@@ -389,9 +454,10 @@ run_install() {
     dirs=$($user_env HOME="$home" XDG_DATA_DIRS=/opt/else/share sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
     in_list 'XDG_DATA_DIRS set before' "$dirs" "$prefix/share" &&
       in_list 'XDG_DATA_DIRS set before' "$dirs" /opt/else/share || failed=1
-    $user_env HOME="$dotlocal" PATH="$dotlocal/.local/bin:$PATH" fish -c 'complete -C"grayramp -ell"' \
+    # The tarball under ~/.local: fish from the next login, nothing added.
+    $user_env HOME="$dotlocal" PATH=/usr/bin:/bin sh -l -c 'exec fish -c "complete -C\"grayramp -ell\""' \
       >"$work/1.words"
-    completed 'under ~/.local' || failed=1
+    completed 'the tarball under ~/.local' || failed=1
     in_list 'under /usr, the complete path' \
       "$($user_env HOME="$empty" fish -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1
     ;;

@@ -1,5 +1,6 @@
 #!/bin/sh
-# docs_test.sh man PAGE      the man page renders without a warning (77: no man here)
+# docs_test.sh man PAGE      the man page renders without a warning, from man
+#                            and from groff (77: no man here)
 # docs_test.sh install BUILD [EMULATOR...]
 #                            the install lays out the program, its man page
 #                            and its completions (bash, zsh, fish)
@@ -19,6 +20,16 @@ man)
     exit 1
   fi
   MANWIDTH=80 man -E UTF-8 -l "$2" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "nothing rendered"; exit 1; }
+  # And groff's every warning, for the page as every system reads it and
+  # as the Windows manual is made from it (-rW1).
+  for form in '' -rW1; do
+    # shellcheck disable=SC2086 # no word, or one
+    warnings=$(groff -ww -z -man $form "$2" 2>&1)
+    if [ -n "$warnings" ]; then
+      printf 'groff -ww %s warns:\n%s\n' "$form" "$warnings"
+      exit 1
+    fi
+  done
   ;;
 install)
   prefix=$(mktemp -d)
@@ -69,6 +80,11 @@ install-windows)
   grep -q 'cmd /c "grayramp' "$prefix/grayramp.txt" || { echo "the manual does not say how to save an image from PowerShell 5.1"; exit 1; }
   if grep -q 'convert pgm:' "$prefix/grayramp.txt"; then
     echo "the manual gives Linux commands"
+    exit 1
+  fi
+  # No word is cut at a line's end, so that a search finds every one.
+  if grep -n "[[:alnum:]]-$cr\$" "$prefix/grayramp.txt"; then
+    echo "the manual hyphenates the lines above"
     exit 1
   fi
   # Plain text: no escape sequences and no overstruck bold.

@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import sys
 
+# The ramps whose rule this test knows: the program's, as -help lists them
+# (a new ramp fails the test until it is here and in rule()).
 RAMPS = ("-lr", "-tb", "-rectangle", "-ellipse")
 # Odd, even, 1, 2 and awkward sizes, wide and tall; maxvals of one and two
 # bytes a sample, at and next to the edges. And for the linear ramps a line
@@ -168,6 +170,9 @@ def rule(ramps, definitions):
     formulas."""
     whole_ramps = {ramp: compile_formula(ramps[ramp], "whole") for ramp in ("-lr", "-tb")}
     real_ramps = {ramp: compile_formula(ramps[ramp], "real") for ramp in ("-rectangle", "-ellipse")}
+    unknown = set(RAMPS) - set(whole_ramps) - set(real_ramps)
+    if unknown:
+        fail("rule() does not say how %s is computed" % ", ".join(sorted(unknown)))
     centre = {name: compile_formula(definitions[name], "whole") for name in ("cx", "cy")}
     distance = {name: compile_formula(definitions[name], "real") for name in ("x", "y")}
 
@@ -241,6 +246,13 @@ def main():
         print(__doc__)
         sys.exit(2)
     kind, path, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+    usage = re.search(r"^Usage: grayramp ((?:-\w+\|)*-\w+) ",
+                      subprocess.run(command + ["-help"], capture_output=True, text=True).stdout, re.M)
+    if usage is None:
+        fail("grayramp -help gives no usage line listing the ramps")
+    if tuple(usage.group(1).split("|")) != RAMPS:
+        fail("the program's ramps are %s; this test knows the rules of %s"
+             % (usage.group(1), "|".join(RAMPS)))
     text = document_text(kind, path)
     flat = re.sub(r"\s+", " ", text)
     for words, meaning in WORDS.items():

@@ -13,7 +13,8 @@ trap 'rm -f "$log"' EXIT
 failures=0
 check() {
   strace -qq -e trace=write,writev -o "$log" "$grayramp" "$@" >/dev/null || { echo "FAIL: grayramp $*: status $?"; failures=$((failures + 1)); return; }
-  # Lines such as: writev(1, [...], 13) = 260000
+  # Lines such as: write(1, "P5\n20000 300\n255\n"..., 65536) = 65536
+  # (writev, which the program does not call, counted as a write too)
   verdict=$(awk -v block=$block '
     /^write(v)?\(1,/ { n = $NF; total += n; calls++; if (last != "" && last < block) short++; last = n }
     END {

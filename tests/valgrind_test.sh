@@ -2,8 +2,9 @@
 # valgrind_test.sh GRAYRAMP: memcheck over each ramp, both depths, the
 # plain form and a few error paths, a long message among them; any memcheck
 # error or lost block fails.
-# Memory that is kept on purpose until the end (the option table, the
-# output block) stays reachable and is no error. 77: no valgrind here.
+# Memory that is kept on purpose until the end (the option table, and
+# where a failure ends the run, the buffers of the image being written)
+# stays reachable and is no error. 77: no valgrind here.
 set -u
 command -v valgrind >/dev/null 2>&1 || { echo "valgrind is not installed: skipped"; exit 77; }
 grayramp=$1
