@@ -43,26 +43,32 @@ TEST(PgmInit, NamesMessagesAfterTheProgram) {
         testing::ExitedWithCode(1), "^prog: boom\n$");
 }
 
-// The base name, after a / or a \, less a trailing .exe in any case; the
-// version text's first word where nothing is left.
+// The base name, after the last directory separator (/, and on Windows
+// the backslash too), less a trailing .exe in any case; the version
+// text's first word where nothing is left. The line's first ": " ends the
+// name.
 struct NameCase {
     const char* argv0;
-    const char* shown;  // a pattern, dots escaped
+    const char* shown;           // before ": boom"
+    const char* shownOnWindows;  // where it differs, or null
 };
 
 const NameCase NAMES[] = {
-    {"C:\\Program Files\\grayramp.exe", "grayramp"},
-    {"grayramp.EXE", "grayramp"},
-    {"a/b\\c.Exe", "c"},
-    {"ramp.exe.exe", "ramp\\.exe"},
-    {".exe", "\\.exe"},
-    {"x.exec", "x\\.exec"},
-    {"grayrampexe", "grayrampexe"},
-    {"exe", "exe"},
-    {"/bin/a.exe", "a"},
-    {"a.EXE", "a"},
-    {"dir\\", "prog"},
-    {"", "prog"},
+    {"C:\\Program Files\\grayramp.exe", "C:\\\\Program Files\\\\grayramp", "grayramp"},
+    {"a/b\\c.Exe", "b\\\\c", "c"},
+    {"dir\\", "dir\\\\", "prog"},
+    {"grayramp.EXE", "grayramp", nullptr},
+    {"ramp.exe.exe", "ramp.exe", nullptr},
+    {".exe", ".exe", nullptr},
+    {"x.exec", "x.exec", nullptr},
+    {"grayrampexe", "grayrampexe", nullptr},
+    {"exe", "exe", nullptr},
+    {"/bin/a.exe", "a", nullptr},
+    {"a.EXE", "a", nullptr},
+    {"a/", "prog", nullptr},
+    {"", "prog", nullptr},
+    {"x: y", "x\\x3a y", nullptr},
+    {"x:", "x:", nullptr},
 };
 
 [[noreturn]] void failNamed(const char* argv0) {
@@ -73,10 +79,15 @@ const NameCase NAMES[] = {
     pm_error("%s", "boom");
 }
 
-TEST(PgmInit, NamesMessagesAfterTheBaseNameOnAnyPlatform) {
+TEST(PgmInit, NamesMessagesAfterTheBaseName) {
     for (const NameCase& c : NAMES) {
+        const char* shown = c.shown;
+#ifdef _WIN32
+        if (c.shownOnWindows != nullptr)
+            shown = c.shownOnWindows;
+#endif
         EXPECT_EXIT(failNamed(c.argv0), testing::ExitedWithCode(1),
-                    std::string("^") + c.shown + ": boom\n$")
+                    testing::Eq(std::string(shown) + ": boom\n"))
             << c.argv0;
     }
 }
