@@ -236,6 +236,18 @@ TEST(MemoryFaults, ACutLineEndsWithItsMarkerInTheRoomItHad) {
         expected += "...\\\n";
         EXPECT_EQ(result.err, expected);
     }
+    // A name cut short takes nothing after it, though the ": " would fit.
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH, "ALLOCSHIM_MOST=6000"};
+    options.programName.clear();
+    for (size_t i = 0; i < 2000; ++i)
+        options.programName += "\x01";
+    RunResult result = runGrayramp({"-lr", "x", "3"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    std::string expected;
+    while (expected.size() + 4 <= 4096 - 1 - 4)
+        expected += "\\x01";
+    EXPECT_EQ(result.err, expected + "...\\\n");
 }
 
 }  // namespace
