@@ -79,16 +79,18 @@ const NameCase NAMES[] = {
     pm_error("%s", "boom");
 }
 
+void expectNamed(const char* argv0, const std::string& shown) {
+    EXPECT_EXIT(failNamed(argv0), testing::ExitedWithCode(1), testing::Eq(shown + ": boom\n"))
+        << argv0;
+}
+
 TEST(PgmInit, NamesMessagesAfterTheBaseName) {
     for (const NameCase& c : NAMES) {
-        const char* shown = c.shown;
 #ifdef _WIN32
-        if (c.shownOnWindows != nullptr)
-            shown = c.shownOnWindows;
+        expectNamed(c.argv0, c.shownOnWindows != nullptr ? c.shownOnWindows : c.shown);
+#else
+        expectNamed(c.argv0, c.shown);
 #endif
-        EXPECT_EXIT(failNamed(c.argv0), testing::ExitedWithCode(1),
-                    testing::Eq(std::string(shown) + ": boom\n"))
-            << c.argv0;
     }
 }
 

@@ -43,8 +43,8 @@ static wchar_t* commandLine(const char* hex) {
         bytes[i] = (char)(high << 4 | low);
     }
     bytes[length / 2] = '\0';
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, -1, wide, (int)(length / 2 + 1)) ==
-        0)
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, -1, wide,
+                            (int)(length / 2 + 1)) == 0)
         return NULL;
     return wide;
 }

@@ -156,7 +156,9 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             hex += digits[(unsigned char)c >> 4];
             hex += digits[(unsigned char)c & 15];
         }
-        copies = {getenv("GRAYRAMP_LAUNCHER"), program.substr(program.find_last_of('/') + 1), hex};
+        const char* launcher = getenv("GRAYRAMP_LAUNCHER");
+        copies = {launcher != nullptr ? launcher : "launch.exe",
+                  program.substr(program.find_last_of('/') + 1), hex};
         argv.resize(1);
     }
     for (std::string& arg : copies)
