@@ -87,10 +87,11 @@ void pm_setprogname(const char* argv0) {
 // map back to exactly one text. C1 controls (U+0080 to U+009F) are
 // escaped too, whether they come as UTF-8 or as raw bytes, since
 // terminals take 0x9b as the start of an escape sequence; so are the
-// format characters, which are invisible or reorder the rest of the line
-// on screen, the line and paragraph separators, which break it, the
-// noncharacters, and every byte that is not part of valid UTF-8. The rest
-// of UTF-8 passes, so that a name in any script stays readable.
+// format characters, which are invisible or change how the text around
+// them shows (the bidirectional controls reorder the rest of the line),
+// the line and paragraph separators, which break it, the noncharacters,
+// and every byte that is not part of valid UTF-8 (escapedchars.h). The
+// rest of UTF-8 passes, so that a name in any script stays readable.
 
 // The length of the valid UTF-8 sequence at p, which is not ASCII, or 0
 // where there is none (a stray byte, an overlong form, a surrogate, a code
