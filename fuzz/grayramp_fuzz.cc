@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "escapedchars.h"
 #include "options.h"
 #include "output.h"
 #include "ramp.h"
@@ -137,33 +138,42 @@ static Character decodeUtf8(const unsigned char* p, size_t left) {
     return {code, length};
 }
 
-// How a text is shown in a message: controls (C0, DEL and C1), the
-// bidirectional controls, the line and paragraph separators and bytes
-// that are no UTF-8 as \xHH (\n and \t by name), other characters as
-// they are. A backslash, which the program shows as \\, passes here: a
-// program name never holds one (it ends at the last), and a whole line
-// must come back from this unchanged.
-static std::string shownText(const char* text) {
+// Whether a character is one of the table of those that messages escape,
+// made from the Unicode Character Database (escapedchars.h).
+static bool inEscapedTable(uint32_t code) {
+    for (const CodeRange& range : ESCAPED_CHARACTERS) {
+        if (code >= range.first && code <= range.last)
+            return true;
+    }
+    return false;
+}
+
+// How a text is shown in a message: the characters of the table and bytes
+// that are no UTF-8 as \xHH (\n and \t by name), other characters as they
+// are; in the program's name (name), a colon before a space as \x3a too,
+// and a backslash as \\. In the rest of a line a backslash passes here:
+// a whole line must come back from this unchanged.
+static std::string shownText(const std::string& text, bool name) {
     std::string shown;
-    const unsigned char* p = (const unsigned char*)text;
-    for (size_t left = strlen(text); left > 0;) {
+    const unsigned char* p = (const unsigned char*)text.data();
+    for (size_t left = text.size(); left > 0;) {
         Character c = decodeUtf8(p, left);
         size_t bytes = c.length ? c.length : 1;
-        bool bidi = c.code == 0x061c || c.code == 0x200e || c.code == 0x200f ||
-                    (c.code >= 0x202a && c.code <= 0x202e) ||
-                    (c.code >= 0x2066 && c.code <= 0x2069);
-        bool separator = c.code == 0x2028 || c.code == 0x2029;
-        bool control = c.length == 0 || c.code < 0x20 || (c.code >= 0x7f && c.code <= 0x9f) ||
-                       bidi || separator;
+        bool endsName = name && c.code == ':' && left > 1 && p[1] == ' ';
+        bool escaped =
+            c.length == 0 || endsName ||
+            (c.code != '\n' && c.code != '\t' && c.code != '\\' && inEscapedTable(c.code));
         for (size_t i = 0; i < bytes; ++i) {
-            char escaped[8] = {(char)p[i], 0};
+            char one[8] = {(char)p[i], 0};
             if (c.code == '\n' && c.length)
-                strcpy(escaped, "\\n");
+                strcpy(one, "\\n");
             else if (c.code == '\t' && c.length)
-                strcpy(escaped, "\\t");
-            else if (control)
-                snprintf(escaped, sizeof escaped, "\\x%02x", p[i]);
-            shown += escaped;
+                strcpy(one, "\\t");
+            else if (c.code == '\\' && name)
+                strcpy(one, "\\\\");
+            else if (escaped)
+                snprintf(one, sizeof one, "\\x%02x", p[i]);
+            shown += one;
         }
         p += bytes;
         left -= bytes;
@@ -171,12 +181,12 @@ static std::string shownText(const char* text) {
     return shown;
 }
 
-// The name messages begin with: argv[0]'s base name, after the last / or
-// \, less a trailing ".exe" in any case, or "grayramp" when that is empty,
-// shown as any text.
+// The name messages begin with: argv[0]'s base name, after the last /,
+// less a trailing ".exe" in any case, or "grayramp" when that is empty,
+// shown as a name.
 static std::string shownName(const std::vector<char*>& argv) {
     std::string base = argv[0] ? argv[0] : "";
-    size_t separator = base.find_last_of("/\\");
+    size_t separator = base.find_last_of('/');
     if (separator != std::string::npos)
         base.erase(0, separator + 1);
     if (base.size() > 4) {
@@ -188,7 +198,7 @@ static std::string shownName(const std::vector<char*>& argv) {
     }
     if (base.empty())
         base = "grayramp";
-    return shownText(base.c_str());
+    return shownText(base, true);
 }
 
 // The header of the size asked, then the first row's bytes where it was
@@ -304,7 +314,7 @@ int main(int argc, char** argv) {
         if (errBytes.compare(0, prefix.size(), prefix) != 0 || errBytes.size() == prefix.size() + 1)
             finding("a message that does not name the program", errBytes);
         std::string line = errBytes.substr(0, errBytes.size() - 1);
-        if (shownText(line.c_str()) != line)
+        if (shownText(line, false) != line)
             finding("a control character or a byte that is no UTF-8 in a message", errBytes);
         return 0;
     }

@@ -4,10 +4,7 @@
 #include <cstring>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
+#include <wchar.h>
 #endif
 
 #include "output.h"
@@ -37,14 +34,16 @@ static bool isFamilyOption(const char* arg, const char* name) {
 #ifdef _WIN32
 // Windows hands a program its command line as UTF-16, and the C library
 // reads it for main in the ANSI code page, where a character that the
-// code page lacks becomes '?' or a look-alike (a quotation mark among
-// them, which can even split or join arguments). Arguments that are that
-// reading of the process's own command line are read again from the
-// UTF-16, as UTF-8, as a Unix program in a UTF-8 locale gets them: a name
-// in any script then shows as it is, and a bidirectional control is
-// escaped as it is on Linux. A lone surrogate, UTF-16 that is no text, takes the
-// UTF-8 form of its unit, which messages show as its \xHH bytes, so that
-// nothing is lost.
+// code page lacks becomes '?' or a look-alike. Arguments that are that
+// reading of the process's own command line are read again from the C
+// library's own wide reading of it, as UTF-8, as a Unix program in a
+// UTF-8 locale gets them: a name in any script then shows as it is, and a
+// bidirectional control is escaped as it is on Linux. The wide reading
+// splits the line as the narrow one did, so only characters change, never
+// the arguments: CommandLineToArgvW, which reads doubled quotation marks
+// otherwise, would split some lines in other places. A lone surrogate,
+// UTF-16 that is no text, takes the UTF-8 form of its unit, which messages
+// show as its \xHH bytes, so that nothing is lost.
 static bool areProcessArguments(int argc, char** argv) {
     if (argc != __argc || __argv == nullptr)
         return false;
@@ -54,6 +53,18 @@ static bool areProcessArguments(int argc, char** argv) {
     }
     return true;
 }
+
+// The C library's wide reading of the command line, as its start-up makes
+// the narrow one for main: with the same choice of wildcard expansion
+// (_dowildcard), and the mode of operator new that the start-up gave the
+// C library (_newmode), which the call sets again.
+struct StartupInfo {
+    int newMode;
+};
+extern "C" int _dowildcard;
+extern "C" int _newmode;
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int wildcards,
+                              StartupInfo* startup);
 
 // Writes the UTF-8 of wide, ended by a NUL, at out, which has room for
 // three bytes a unit and the NUL; returns the end of what it wrote.
@@ -89,9 +100,11 @@ static void readWideArguments(int* argcP, char*** argvP) {
     if (!areProcessArguments(*argcP, *argvP))
         return;
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        pm_error("Cannot read the command line (Windows error %lu)", GetLastError());
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    StartupInfo startup = {_newmode};
+    if (__wgetmainargs(&count, &wide, &environment, _dowildcard, &startup) < 0 || wide == nullptr)
+        pm_error("Cannot read the command line as Unicode");
     size_t units = 0;
     for (int i = 0; i < count; ++i)
         units += wcslen(wide[i]) + 1;
@@ -102,7 +115,6 @@ static void readWideArguments(int* argcP, char*** argvP) {
         text = utf8FromUtf16(wide[i], text);
     }
     list[count] = nullptr;
-    LocalFree(wide);
     *argcP = count;
     *argvP = list;
 }

@@ -43,26 +43,32 @@ TEST(PgmInit, NamesMessagesAfterTheProgram) {
         testing::ExitedWithCode(1), "^prog: boom\n$");
 }
 
-// The base name, after a / or a \, less a trailing .exe in any case; the
-// version text's first word where nothing is left.
+// The base name, after the last directory separator (/, and on Windows
+// the backslash too), less a trailing .exe in any case; the version
+// text's first word where nothing is left. The line's first ": " ends the
+// name.
 struct NameCase {
     const char* argv0;
-    const char* shown;  // a pattern, dots escaped
+    const char* shown;           // before ": boom"
+    const char* shownOnWindows;  // where it differs, or null
 };
 
 const NameCase NAMES[] = {
-    {"C:\\Program Files\\grayramp.exe", "grayramp"},
-    {"grayramp.EXE", "grayramp"},
-    {"a/b\\c.Exe", "c"},
-    {"ramp.exe.exe", "ramp\\.exe"},
-    {".exe", "\\.exe"},
-    {"x.exec", "x\\.exec"},
-    {"grayrampexe", "grayrampexe"},
-    {"exe", "exe"},
-    {"/bin/a.exe", "a"},
-    {"a.EXE", "a"},
-    {"dir\\", "prog"},
-    {"", "prog"},
+    {"C:\\Program Files\\grayramp.exe", "C:\\\\Program Files\\\\grayramp", "grayramp"},
+    {"a/b\\c.Exe", "b\\\\c", "c"},
+    {"dir\\", "dir\\\\", "prog"},
+    {"grayramp.EXE", "grayramp", nullptr},
+    {"ramp.exe.exe", "ramp.exe", nullptr},
+    {".exe", ".exe", nullptr},
+    {"x.exec", "x.exec", nullptr},
+    {"grayrampexe", "grayrampexe", nullptr},
+    {"exe", "exe", nullptr},
+    {"/bin/a.exe", "a", nullptr},
+    {"a.EXE", "a", nullptr},
+    {"a/", "prog", nullptr},
+    {"", "prog", nullptr},
+    {"x: y", "x\\x3a y", nullptr},
+    {"x:", "x:", nullptr},
 };
 
 [[noreturn]] void failNamed(const char* argv0) {
@@ -73,11 +79,18 @@ const NameCase NAMES[] = {
     pm_error("%s", "boom");
 }
 
-TEST(PgmInit, NamesMessagesAfterTheBaseNameOnAnyPlatform) {
+void expectNamed(const char* argv0, const std::string& shown) {
+    EXPECT_EXIT(failNamed(argv0), testing::ExitedWithCode(1), testing::Eq(shown + ": boom\n"))
+        << argv0;
+}
+
+TEST(PgmInit, NamesMessagesAfterTheBaseName) {
     for (const NameCase& c : NAMES) {
-        EXPECT_EXIT(failNamed(c.argv0), testing::ExitedWithCode(1),
-                    std::string("^") + c.shown + ": boom\n$")
-            << c.argv0;
+#ifdef _WIN32
+        expectNamed(c.argv0, c.shownOnWindows != nullptr ? c.shownOnWindows : c.shown);
+#else
+        expectNamed(c.argv0, c.shown);
+#endif
     }
 }
 

@@ -13,20 +13,25 @@ const char* pm_optionname(const char* arg) {
 
 // Reads an option's value: decimal digits only, and no more than 32 bits.
 // A sign, white space, a fraction or trailing junk is refused rather than
-// half-read, and a large number is refused rather than wrapped.
+// half-read, and a large number is refused rather than wrapped. Neither
+// message names a bound: what 32 bits hold is no program's limit to tell
+// (grayramp's -maxval stops at 65535), and a program that has one checks
+// it and names it itself.
 static uint32_t parseUnsigned(const OptionSpec* option, const char* text) {
     uint64_t value = 0;
     const char* p = text;
     for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (uint64_t)(*p - '0');
-        if (value > UINT32_MAX)
-            break;
+        if (value <= UINT32_MAX)
+            value = value * 10 + (uint64_t)(*p - '0');
     }
     if (p == text || *p != '\0')
         pm_error(
-            "The value of -%s must be an unsigned decimal number no larger than 4294967295, "
-            "but you specified '%s'" TAVRO_HELP_HINT,
+            "The value of -%s must be an unsigned decimal number, but you specified "
+            "'%s'" TAVRO_HELP_HINT,
             option->longName, text);
+    if (value > UINT32_MAX)
+        pm_error("The value you specified for -%s ('%s') is too big" TAVRO_HELP_HINT,
+                 option->longName, text);
     return (uint32_t)value;
 }
 

@@ -53,6 +53,7 @@ const Case CASES[] = {
     {{"-value", "7", "-value=8", "y"}, 0, 0, 1, 8, {"y"}},
     {{"-va=0", "-ve", "-q"}, 1, 1, 1, 0, {}},
     {{"-value", "4294967295"}, 0, 0, 1, 4294967295u, {}},
+    {{"-value=000000000000000000004294967295"}, 0, 0, 1, 4294967295u, {}},
     {{"-", "--", "-quiet", "--"}, 0, 0, 0, 99, {"-", "-quiet", "--"}},
 };
 
@@ -89,9 +90,15 @@ const Refusal REFUSALS[] = {
     {{"-value", "0x10"}, "you specified '0x10'" HINT "\n$"},
     {{"-value", "1e3"}, "you specified '1e3'" HINT "\n$"},
     {{"-value="}, "you specified ''" HINT "\n$"},
-    {{"-value", "4294967296"}, "you specified '4294967296'" HINT "\n$"},
-    {{"-value", "4294967551"}, "you specified '4294967551'" HINT "\n$"},
-    {{"-value", "99999999999999999999999"}, "you specified '99999999999999999999999'" HINT "\n$"},
+    // Too big for 32 bits, and told so without a bound; but a number too
+    // big with junk after it is no number.
+    {{"-value", "4294967296"},
+     "^prog: The value you specified for -value \\('4294967296'\\) is too big" HINT "\n$"},
+    {{"-value", "4294967551"}, "-value \\('4294967551'\\) is too big" HINT "\n$"},
+    {{"-value", "99999999999999999999999"},
+     "-value \\('99999999999999999999999'\\) is too big" HINT "\n$"},
+    {{"-value", "99999999999999999999999x"},
+     "must be an unsigned decimal number, but you specified '99999999999999999999999x'" HINT "\n$"},
 };
 
 TEST(OptParse, Refusals) {
@@ -123,8 +130,8 @@ TEST(OptParse, AnExactNameWinsOverALongerOneItBegins) {
 
 TEST(OptParse, ValueMessageNamesTheOption) {
     EXPECT_EXIT(parse({"-val=abc"}), testing::ExitedWithCode(1),
-                "^prog: The value of -value must be an unsigned decimal number no larger than "
-                "4294967295, but you specified 'abc'" HINT "\n$");
+                "^prog: The value of -value must be an unsigned decimal number, but you specified "
+                "'abc'" HINT "\n$");
 }
 
 TEST(OptParse, AnEmptyArgumentVectorStaysEmpty) {

@@ -14,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include "escapedchars.h"
 #include "syswrite.h"
 #include "tavro.h"
 #include "tavro_internal.h"
@@ -36,10 +37,18 @@ __attribute__((constructor)) static void binaryStreams() {
 // first word of the program's version text, its own name for itself.
 static const char* progName;
 
-// The name is what follows the last / or \ (Windows separates with
-// either), less a trailing ".exe" in any case, so that messages begin the
-// same on every platform.
+// The name is what follows the last directory separator (/, and on
+// Windows \ too), less a trailing ".exe" in any case, so that messages
+// begin the same on every platform.
 static size_t progNameLength;
+
+static bool isDirectorySeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
 
 static bool endsInExe(const char* name, size_t length) {
     static const char suffix[] = ".exe";
@@ -60,7 +69,7 @@ void pm_setprogname(const char* argv0) {
         return;
     const char* base = argv0;
     for (const char* p = argv0; *p; ++p) {
-        if (*p == '/' || *p == '\\')
+        if (isDirectorySeparator(*p))
             base = p + 1;
     }
     size_t length = strlen(base);
@@ -78,10 +87,11 @@ void pm_setprogname(const char* argv0) {
 // map back to exactly one text. C1 controls (U+0080 to U+009F) are
 // escaped too, whether they come as UTF-8 or as raw bytes, since
 // terminals take 0x9b as the start of an escape sequence; so are the
-// bidirectional controls and the line and paragraph separators, which
-// reorder or break the rest of the line on screen, and every byte that is
-// not part of valid UTF-8. The rest of UTF-8 passes, so that a name in any
-// script stays readable.
+// format characters, which are invisible or change how the text around
+// them shows (the bidirectional controls reorder the rest of the line),
+// the line and paragraph separators, which break it, the noncharacters,
+// and every byte that is not part of valid UTF-8 (escapedchars.h). The
+// rest of UTF-8 passes, so that a name in any script stays readable.
 
 // The length of the valid UTF-8 sequence at p, which is not ASCII, or 0
 // where there is none (a stray byte, an overlong form, a surrogate, a code
@@ -116,22 +126,6 @@ static size_t utf8Length(const unsigned char* p, const unsigned char* end) {
     return length;
 }
 
-// The characters that are shown as the \xHH of their bytes although they
-// are valid UTF-8, as ranges of code points, ended by {0, 0}.
-struct CodeRange {
-    uint32_t first, last;
-};
-
-static const CodeRange ESCAPED_CHARACTERS[] = {
-    {0x01, 0x1f},      // C0 controls (\n and \t have names of their own)
-    {0x7f, 0x9f},      // DEL and the C1 controls
-    {0x61c, 0x61c},    // ARABIC LETTER MARK
-    {0x200e, 0x200f},  // LEFT-TO-RIGHT MARK, RIGHT-TO-LEFT MARK
-    {0x2028, 0x202e},  // LINE and PARAGRAPH SEPARATOR, the embeddings and overrides
-    {0x2066, 0x2069},  // the isolates
-    {0, 0},
-};
-
 // The code point of the valid sequence of length bytes at p.
 static uint32_t codePoint(const unsigned char* p, size_t length) {
     uint32_t code = length == 1 ? p[0] : p[0] & (0x7fu >> length);
@@ -141,8 +135,8 @@ static uint32_t codePoint(const unsigned char* p, size_t length) {
 }
 
 static bool isEscapedCharacter(uint32_t code) {
-    for (const CodeRange* range = ESCAPED_CHARACTERS; range->last != 0; ++range) {
-        if (code >= range->first && code <= range->last)
+    for (const CodeRange& range : ESCAPED_CHARACTERS) {
+        if (code >= range.first && code <= range.last)
             return true;
     }
     return false;
@@ -156,7 +150,10 @@ struct Shown {
     bool escaped;   // shown as the \xHH of each of its bytes
 };
 
-static Shown showCharacter(const unsigned char* p, const unsigned char* end) {
+// inName: the text is the program's name, which the line's first ": "
+// ends; a colon before a space in the name is escaped, so that no name
+// can pass for a shorter one followed by a message.
+static Shown showCharacter(const unsigned char* p, const unsigned char* end, bool inName) {
     unsigned char c = *p;
     Shown shown = {1, 2, 0, false};
     if (c == '\n' || c == '\t' || c == '\\') {
@@ -166,17 +163,18 @@ static Shown showCharacter(const unsigned char* p, const unsigned char* end) {
     size_t sequence = c < 0x80 ? 1 : utf8Length(p, end);
     // A stray byte is escaped alone; an escaped character all its bytes.
     shown.bytes = sequence == 0 ? 1 : sequence;
-    shown.escaped = sequence == 0 || isEscapedCharacter(codePoint(p, sequence));
+    bool endsName = inName && c == ':' && end - p > 1 && p[1] == ' ';
+    shown.escaped = sequence == 0 || endsName || isEscapedCharacter(codePoint(p, sequence));
     shown.length = shown.escaped ? 4 * shown.bytes : shown.bytes;
     return shown;
 }
 
 // The length of text as a message shows it.
-static size_t shownLength(const char* text, size_t length) {
+static size_t shownLength(const char* text, size_t length, bool inName) {
     const unsigned char* end = (const unsigned char*)text + length;
     size_t shownBytes = 0;
     for (const unsigned char* p = (const unsigned char*)text; p < end;) {
-        Shown shown = showCharacter(p, end);
+        Shown shown = showCharacter(p, end, inName);
         shownBytes += shown.length;
         p += shown.bytes;
     }
@@ -188,17 +186,19 @@ static size_t shownLength(const char* text, size_t length) {
 // had; where not, the line ends with the last character that fits.
 struct LineBuffer {
     char* bytes;
-    size_t size;  // the room at bytes for the text; a byte more is kept for the newline
+    size_t size;  // the room at bytes for the text, less what the ending keeps
     size_t used;
     bool full;  // a character did not fit, and nothing more is taken
 };
 
-static void appendShown(LineBuffer* line, const char* text, size_t length) {
+static void appendShown(LineBuffer* line, const char* text, size_t length, bool inName) {
     static const char hex[] = "0123456789abcdef";
     const unsigned char* end = (const unsigned char*)text + length;
     for (const unsigned char* p = (const unsigned char*)text; p < end && !line->full;) {
-        Shown shown = showCharacter(p, end);
-        // A character goes into the line whole, or not at all.
+        Shown shown = showCharacter(p, end, inName);
+        // A character goes into the line whole, or not at all; and once
+        // one has not, no later one does, so that a cut line shows the
+        // beginning of the text.
         if (line->size - line->used < shown.length) {
             line->full = true;
             break;
@@ -220,6 +220,30 @@ static void appendShown(LineBuffer* line, const char* text, size_t length) {
         line->used += shown.length;
         p += shown.bytes;
     }
+}
+
+// The end of a line cut short. Every backslash of a message's text shows
+// as two, and every other one begins an escape (\n, \t, \xHH), so a whole
+// line never ends in a backslash that follows something else: this ending
+// is a cut line's alone.
+static const char CUT_MARKER[] = "...\\";
+constexpr size_t CUT_MARKER_LENGTH = sizeof CUT_MARKER - 1;
+
+// The length of text[0..length) less a UTF-8 sequence that it cuts short
+// at its end, for a message that was cut where the room for it ran out: it
+// keeps whole characters, as a cut line does.
+static size_t wholeCharacters(const char* text, size_t length) {
+    const unsigned char* end = (const unsigned char*)text + length;
+    for (size_t back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char* lead = end - back;
+        if (*lead < 0x80)
+            return length;
+        if (*lead < 0xc0)
+            continue;  // a byte after the lead
+        size_t wanted = *lead >= 0xf0 ? 4 : *lead >= 0xe0 ? 3 : 2;
+        return wanted > back ? length - back : length;
+    }
+    return length;
 }
 
 #ifdef _WIN32
@@ -255,8 +279,10 @@ static bool writeConsole(const char* bytes, size_t n) {
 
 // Hands the line to standard error as the transport hands a block to
 // standard output: waited for where it is non-blocking and full, resumed
-// after a partial write. A failure has nowhere to be told, and a reader
-// that has gone leaves the status 1 rather than end the run by SIGPIPE.
+// after a partial write. A failure has nowhere to be told, and the status
+// stays 1 whatever standard error is: a reader that has gone, or a file
+// at its size limit, fails the write rather than end the run by SIGPIPE
+// or SIGXFSZ.
 static void writeLine(const char* bytes, size_t n) {
     // What the program wrote to standard error through stdio comes first.
     fflush(stderr);
@@ -265,6 +291,7 @@ static void writeLine(const char* bytes, size_t n) {
         return;
 #else
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 #endif
     (void)pm_writeall(2, (const unsigned char*)bytes, n);
 }
@@ -278,6 +305,7 @@ void pm_error(const char* format, ...) {
     va_copy(again, args);
     int length = vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    bool cut = false;
     if (length < 0) {
         strcpy(small, "(the error message could not be formatted)");
     } else if ((size_t)length >= sizeof small) {
@@ -288,6 +316,8 @@ void pm_error(const char* format, ...) {
         if (whole) {
             vsnprintf(whole, (size_t)length + 1, format, again);
             message = whole;
+        } else {
+            cut = true;
         }
     }
     va_end(again);
@@ -295,19 +325,31 @@ void pm_error(const char* format, ...) {
     const char* name = progName ? progName : pm_progversion;
     size_t nameLength = progName ? progNameLength : strcspn(pm_progversion, " \n");
     size_t messageLength = strlen(message);
-    size_t lineLength = shownLength(name, nameLength) + 2 + shownLength(message, messageLength) + 1;
-    // The newline always has its room, so that a line cut short still ends.
+    if (cut)
+        messageLength = wholeCharacters(message, messageLength);
+    size_t lineLength = shownLength(name, nameLength, true) + 2 +
+                        shownLength(message, messageLength, false) + (cut ? CUT_MARKER_LENGTH : 0) +
+                        1;
     char onStack[4096];
-    LineBuffer line = {onStack, sizeof onStack - 1, 0, false};
+    LineBuffer line = {onStack, sizeof onStack, 0, false};
     if (lineLength > sizeof onStack) {
         if (char* whole = (char*)malloc(lineLength)) {
             line.bytes = whole;
-            line.size = lineLength - 1;
+            line.size = lineLength;
+        } else {
+            cut = true;
         }
     }
-    appendShown(&line, name, nameLength);
-    appendShown(&line, ": ", 2);
-    appendShown(&line, message, messageLength);
+    // The newline always has its room, and a cut line its marker, so that
+    // a line cut short still ends, and says that it was cut.
+    line.size -= 1 + (cut ? CUT_MARKER_LENGTH : 0);
+    appendShown(&line, name, nameLength, true);
+    appendShown(&line, ": ", 2, false);
+    appendShown(&line, message, messageLength, false);
+    if (cut) {
+        memcpy(line.bytes + line.used, CUT_MARKER, CUT_MARKER_LENGTH);
+        line.used += CUT_MARKER_LENGTH;
+    }
     line.bytes[line.used++] = '\n';
     writeLine(line.bytes, line.used);
     if (line.bytes != onStack)

@@ -79,7 +79,7 @@ const Shown SHOWN[] = {
     {"\xf0\x8f\xbf\xbf", false},
     {"\xf0\x80\x80\x80", false},
     {"\xf0\x9f\x98\x80", true},
-    {"\xf4\x8f\xbf\xbf", true},
+    {"\xf4\x8f\xbf\xbd", true},
     {"\xf4\x90\x80\x80", false},
     {"\xf5\x80\x80\x80", false},
     {"\xf0\x90\x7f\x80", false},
@@ -91,8 +91,11 @@ const Shown SHOWN[] = {
     {"\xd8\x9b", true},
     {"\xd8\x9c", false},
     {"\xd8\x9d", true},
-    // U+200D, U+200E and U+200F the marks, U+2010.
-    {"\xe2\x80\x8d", true},
+    // U+200A, U+200B to U+200D the zero-width space and joiners, U+200E
+    // and U+200F the marks, U+2010.
+    {"\xe2\x80\x8a", true},
+    {"\xe2\x80\x8b", false},
+    {"\xe2\x80\x8d", false},
     {"\xe2\x80\x8e", false},
     {"\xe2\x80\x8f", false},
     {"\xe2\x80\x90", true},
@@ -107,13 +110,13 @@ const Shown SHOWN[] = {
     {"\xe2\x80\xad", false},
     {"\xe2\x80\xae", false},
     {"\xe2\x80\xaf", true},
-    // U+2065, U+2066 to U+2069 the isolates, U+206A.
+    // U+2065, U+2066 to U+2069 the isolates and U+206A to U+206F, U+2070.
     {"\xe2\x81\xa5", true},
     {"\xe2\x81\xa6", false},
-    {"\xe2\x81\xa7", false},
-    {"\xe2\x81\xa8", false},
     {"\xe2\x81\xa9", false},
-    {"\xe2\x81\xaa", true},
+    {"\xe2\x81\xaa", false},
+    {"\xe2\x81\xaf", false},
+    {"\xe2\x81\xb0", true},
 };
 // clang-format on
 
@@ -131,6 +134,100 @@ TEST(Messages, ShowValidUtf8AndEscapeControlsAndEverythingElse) {
     expectMessage("\\x1b\x1b", "\\\\x1b\\x1b");
     expectMessage("\\n\n\\", "\\\\n\\n\\\\");
     expectMessage("\\\\\\", "\\\\\\\\\\\\");
+}
+
+// What a message escapes of valid UTF-8 beyond \n, \t and the backslash,
+// by the Unicode Character Database 15.0: the controls (Cc), the format
+// characters (Cf), the line and paragraph separators (Zl, Zp) and the
+// noncharacters, of which the last two of every plane are added below.
+struct EscapedRange {
+    uint32_t first, last;
+    const char* what;
+};
+
+// clang-format off
+const EscapedRange ESCAPED[] = {
+    {0x0001, 0x001f, "the C0 controls"},
+    {0x007f, 0x009f, "DEL and the C1 controls"},
+    {0x00ad, 0x00ad, "SOFT HYPHEN"},
+    {0x0600, 0x0605, "ARABIC NUMBER SIGN to ARABIC NUMBER MARK ABOVE"},
+    {0x061c, 0x061c, "ARABIC LETTER MARK"},
+    {0x06dd, 0x06dd, "ARABIC END OF AYAH"},
+    {0x070f, 0x070f, "SYRIAC ABBREVIATION MARK"},
+    {0x0890, 0x0891, "ARABIC POUND MARK ABOVE, ARABIC PIASTRE MARK ABOVE"},
+    {0x08e2, 0x08e2, "ARABIC DISPUTED END OF AYAH"},
+    {0x180e, 0x180e, "MONGOLIAN VOWEL SEPARATOR"},
+    {0x200b, 0x200f, "ZERO WIDTH SPACE to RIGHT-TO-LEFT MARK"},
+    {0x2028, 0x2029, "LINE SEPARATOR, PARAGRAPH SEPARATOR"},
+    {0x202a, 0x202e, "the embeddings and overrides"},
+    {0x2060, 0x2064, "WORD JOINER to INVISIBLE PLUS"},
+    {0x2066, 0x206f, "the isolates to NOMINAL DIGIT SHAPES"},
+    {0xfdd0, 0xfdef, "the noncharacters of Arabic Presentation Forms-A"},
+    {0xfeff, 0xfeff, "ZERO WIDTH NO-BREAK SPACE, the byte order mark"},
+    {0xfff9, 0xfffb, "the interlinear annotation characters"},
+    {0x110bd, 0x110bd, "KAITHI NUMBER SIGN"},
+    {0x110cd, 0x110cd, "KAITHI NUMBER SIGN ABOVE"},
+    {0x13430, 0x1343f, "the Egyptian hieroglyph format controls"},
+    {0x1bca0, 0x1bca3, "the shorthand format controls"},
+    {0x1d173, 0x1d17a, "the musical symbol beams, ties and phrases"},
+    {0xe0001, 0xe0001, "LANGUAGE TAG"},
+    {0xe0020, 0xe007f, "the tag characters"},
+};
+// clang-format on
+
+bool escapedCharacter(uint32_t code) {
+    if ((code & 0xfffe) == 0xfffe)
+        return true;  // U+FFFE, U+FFFF, U+1FFFE, ... U+10FFFF
+    for (const EscapedRange& range : ESCAPED) {
+        if (code >= range.first && code <= range.last)
+            return true;
+    }
+    return false;
+}
+
+std::string utf8(uint32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += (char)code;
+    } else if (code < 0x800) {
+        bytes += (char)(0xc0 | code >> 6);
+        bytes += (char)(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        bytes += (char)(0xe0 | code >> 12);
+        bytes += (char)(0x80 | (code >> 6 & 0x3f));
+        bytes += (char)(0x80 | (code & 0x3f));
+    } else {
+        bytes += (char)(0xf0 | code >> 18);
+        bytes += (char)(0x80 | (code >> 12 & 0x3f));
+        bytes += (char)(0x80 | (code >> 6 & 0x3f));
+        bytes += (char)(0x80 | (code & 0x3f));
+    }
+    return bytes;
+}
+
+// Every character of Unicode, a plane a message: each shows as it is but
+// for those of ESCAPED, which show as the \xHH of their bytes, whatever
+// their neighbours.
+TEST(Messages, EscapeExactlyTheInvisibleCharacters) {
+    for (uint32_t plane = 0; plane <= 0x10; ++plane) {
+        SCOPED_TRACE("plane " + std::to_string(plane));
+        std::string text, shown;
+        for (uint32_t code = plane << 16; code <= (plane << 16 | 0xffff); ++code) {
+            if (code == 0 || (code >= 0xd800 && code <= 0xdfff))
+                continue;  // no character of a C string, or of UTF-8
+            std::string bytes = utf8(code);
+            text += bytes;
+            if (code == '\n')
+                shown += "\\n";
+            else if (code == '\t')
+                shown += "\\t";
+            else if (code == '\\')
+                shown += "\\\\";
+            else
+                shown += escapedCharacter(code) ? escaped(bytes) : bytes;
+        }
+        expectMessage(text, shown);
+    }
 }
 
 // Characters that are all shown in the same number of bytes: 2 (\n, \\),

@@ -51,7 +51,8 @@ struct ParserSetup {
     OptionSpec* optionTable;     // the table, ended by an ARG_END entry
 };
 
-// Remembers the program's name (the base name of argv[0]) for messages, and
+// Remembers the program's name (the base name of argv[0], after the last
+// /, and on Windows the last / or backslash) for messages, and
 // takes the options that every program of the family has out of the list:
 //   -plain     write images in the plain (text) form
 //   -help      print pm_progusage on standard output and exit 0
@@ -59,9 +60,10 @@ struct ParserSetup {
 // each written with one hyphen or two, and none after "--". "/?", Windows'
 // way to ask for help, is refused with a pointer to -help. The list that
 // comes back holds everything else, in its order. On Windows, main's
-// arguments are first read again from the process's UTF-16 command line,
-// as UTF-8 (the C library reads them in the ANSI code page), and the list
-// that comes back is then a new one: called with &argc and &argv of main.
+// arguments are first read again as UTF-8 from the C library's own UTF-16
+// reading of the command line, split in the same places (the C library
+// reads them for main in the ANSI code page), and the list that comes
+// back is then a new one: called with &argc and &argv of main.
 void pgm_init(int* argcP, char*** argvP);
 
 // Defined by each program of the family: its usage summary for -help and
@@ -80,13 +82,15 @@ extern const char pm_progversion[];
 void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize, uint32_t flags);
 
 // Prints "PROGRAM: MESSAGE" and a newline on standard error, as one line
-// that shows control characters and a backslash escaped (\n, \t, \\,
-// \xHH), and exits with status 1. The line goes out in one write where
-// memory allows, waited for where standard error is non-blocking and full,
-// and on Windows to a console as UTF-16. Nothing still buffered for
-// standard output is written, so a run that fails before its image is
-// complete leaves standard output untouched unless bytes had already gone
-// out.
+// that shows control characters, invisible Unicode characters, bytes that
+// are no UTF-8 and a backslash escaped (\n, \t, \\, \xHH), and a colon
+// before a space in PROGRAM as \x3a, and exits with status 1. The line
+// goes out in one write where memory allows, waited for where standard
+// error is non-blocking and full, and on Windows to a console as UTF-16;
+// where the memory for a long one cannot be had, it is cut to 4096 bytes
+// and ends in "...\". Nothing still buffered for standard output is
+// written, so a run that fails before its image is complete leaves
+// standard output untouched unless bytes had already gone out.
 [[noreturn]] void pm_error(const char* format, ...) __attribute__((format(TAVRO_PRINTF, 1, 2)));
 
 // Returns room for cols elements of size bytes each, never null.

@@ -61,18 +61,17 @@ const Refusal REFUSALS[] = {
     {{"-=3", "5", "5"}, "Unrecognized option '-=3'" HINT},
     {{"-lr=1", "5", "5"}, "Option -lr takes no value, but you specified '-lr=1'" HINT},
     {{"-lr", "5", "5", "-maxval"}, "Option -maxval needs a value" HINT},
+    // Neither names a bound that the program does not keep.
     {{"-lr", "-maxval", "12x", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
-     "you specified '12x'" HINT},
+     "The value of -maxval must be an unsigned decimal number, but you specified '12x'" HINT},
+    {{"-lr", "-maxval", "1e3", "2", "1"},
+     "The value of -maxval must be an unsigned decimal number, but you specified '1e3'" HINT},
     {{"-lr", "-maxval=", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
-     "you specified ''" HINT},
+     "The value of -maxval must be an unsigned decimal number, but you specified ''" HINT},
     {{"-lr", "-maxval", "-1", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
-     "you specified '-1'" HINT},
+     "The value of -maxval must be an unsigned decimal number, but you specified '-1'" HINT},
     {{"-lr", "-maxval", "4294967551", "5", "5"},
-     "The value of -maxval must be an unsigned decimal number no larger than 4294967295, but "
-     "you specified '4294967551'" HINT},
+     "The value you specified for -maxval ('4294967551') is too big" HINT},
     // A quoted argument cannot break the message into two lines.
     {{"-lr", "a\nb\x1b", "5"},
      "width argument must be a positive number.  You specified 'a\\nb\\x1b'"},
@@ -85,9 +84,16 @@ const Refusal REFUSALS[] = {
     {{"-lr", "\xe2\x82\xac\xf0\x9f\x98\x80\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xc2", "5"},
      "width argument must be a positive number.  You specified "
      "'\xe2\x82\xac\xf0\x9f\x98\x80\\xe0\\x80\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xc2'"},
-    // Nor make it read as something else: a right-to-left override.
+    // Nor make it read as something else: a right-to-left override; nor
+    // pass for another argument: a zero-width space, a byte order mark, a
+    // tag character.
     {{"-lr", "\xe2\x80\xaex5", "5"},
      "width argument must be a positive number.  You specified '\\xe2\\x80\\xaex5'"},
+    {{"-lr", "x\xe2\x80\x8b", "3"},
+     "width argument must be a positive number.  You specified 'x\\xe2\\x80\\x8b'"},
+    {{"-lr", "\xef\xbb\xbfx\xf3\xa0\x80\x81", "3"},
+     "width argument must be a positive number.  You specified "
+     "'\\xef\\xbb\\xbfx\\xf3\\xa0\\x80\\x81'"},
     // A backslash shows as two, so that the text of an escape and the
     // character it stands for never show alike.
     {{"-lr", "a\\x1b[2Jb", "5"},
@@ -127,6 +133,81 @@ TEST(Refusals, EmptyArgumentVectorIsRefusedLikeAnEmptyCommandLine) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, std::string("grayramp: ") + NEED_RAMP + "\n");
     EXPECT_EQ(result.out, "");
+}
+
+// Windows hands a program one command line, which the C library splits
+// into main's arguments, and the library's reading of them again as
+// Unicode must split it in the same places: started with exactly these
+// lines, through the launcher, the program takes the arguments that the C
+// library's own list holds. Doubled quotation marks are where another
+// reading, CommandLineToArgvW's, splits otherwise.
+TEST(WindowsCommandLines, AreSplitAsTheCLibrarySplitsThem) {
+    if (!canGiveCommandLines())
+        GTEST_SKIP() << "a command line of one's own is Windows', given through the launcher";
+    const std::pair<const char*, std::string> LINES[] = {
+        {"grayramp -lr \"3\"\" 4", NEED_TWO},
+        {"grayramp -lr \"a\"\"b\" 3",
+         "width argument must be a positive number.  You specified 'a\"b'"},
+        {"grayramp -lr \"\"\"\" 3",
+         "width argument must be a positive number.  You specified '\"'"},
+        // What the ANSI code page lacks comes through as it is, in the
+        // same split.
+        {"grayramp -lr \"\xe6\x97\xa5\"\"x\" 3",
+         "width argument must be a positive number.  You specified '\xe6\x97\xa5\"x'"},
+        {"grayramp \"-lr\" x\xe2\x80\x8b\"\" 3",
+         "width argument must be a positive number.  You specified 'x\\xe2\\x80\\x8b'"},
+    };
+    for (const auto& [line, message] : LINES) {
+        SCOPED_TRACE(line);
+        RunOptions options;
+        options.windowsCommandLine = line;
+        RunResult result = runGrayramp({}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "grayramp: " + message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// The lists of a program of the family that prints them: main's, which
+// the C library made, and pgm_init's, read again as Unicode, are the same
+// for a line of ASCII, whatever its quotation marks and backslashes.
+std::vector<std::string> lists(const std::string& out, std::vector<std::string>* second) {
+    std::vector<std::string> lines, first;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(out.substr(start, end - start));
+    size_t at = 0;
+    for (std::vector<std::string>* list : {&first, second}) {
+        size_t count = at < lines.size() ? std::stoul(lines[at++]) : 0;
+        for (size_t i = 0; i < count && at < lines.size(); ++i)
+            list->push_back(lines[at++]);
+    }
+    return first;
+}
+
+TEST(WindowsCommandLines, PgmInitHandsBackTheCLibrarysList) {
+    if (!canGiveCommandLines())
+        GTEST_SKIP() << "a command line of one's own is Windows', given through the launcher";
+    const char* const LINES[] = {
+        "argvdump -lr \"3\"\" 4",
+        "argvdump \"a\"\"b\" \"\"\"\" \"\"\"\"\"\" x\"\"y",
+        "argvdump a\\\\\"b c\" d \\\\\\\"e",
+        "argvdump \"a\\\"b\" x\\y \"z\\\\\" w",
+        "argvdump \"\" \"unterminated \"\"",
+        "\"argvdump\"\t two\t\t three  ",
+        "argvdump \"a\"b\"c d\"e \"\"\"",
+    };
+    for (const char* line : LINES) {
+        SCOPED_TRACE(line);
+        RunOptions options;
+        options.program = getenv("ARGVDUMP_UNDER_TEST");
+        options.windowsCommandLine = line;
+        RunResult result = runGrayramp({}, options);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<std::string> readAgain;
+        std::vector<std::string> given = lists(result.out, &readAgain);
+        EXPECT_GE(given.size(), 2u) << result.out;
+        EXPECT_EQ(readAgain, given);
+    }
 }
 
 // argv[0] is the caller's to choose (exec -a, any launcher). Messages name
@@ -171,6 +252,14 @@ const ProgramName PROGRAM_NAMES[] = {
      "abc",
      "\xd8\xb4\xd9\x85\xd8\xb3\\xe2\\x80\\xaeabc"},
     {"gr\xc2\x9b\xe2\x81\xa6\xe6\x97\xa5", "gr\\xc2\\x9b\\xe2\\x81\\xa6\xe6\x97\xa5"},
+    // The line's first ": " ends the name: a colon before a space in it
+    // is escaped, and no other.
+    {"/bin/a: width argument must be a positive number.  You specified 'x'",
+     "a\\x3a width argument must be a positive number.  You specified 'x'"},
+    {"::  x:", ":\\x3a  x:"},
+    // Only / separates directories here; a backslash is part of the name.
+    {"my\\tool", "my\\\\tool"},
+    {"dir\\", "dir\\\\"},
 };
 
 // Under Wine: a copy of the program under test named as argv0's base name
@@ -221,6 +310,28 @@ TEST(ProgramNames, AnyNameGivesOneLineOrAnImage) {
         if (!copy.empty())
             std::remove(copy.c_str());
     }
+}
+
+// A program name cannot make one command line's message read as
+// another's: an argument that quotes a message, and a name that holds the
+// start of it, once gave the same line.
+TEST(ProgramNames, NoNameAndArgumentPassForAnotherPair) {
+    if (underWine())
+        GTEST_SKIP() << "Windows allows no colon in a file name, so no copy can be so named";
+    RunOptions quoting;
+    quoting.programName = "./a";
+    RunResult byArgument =
+        runGrayramp({"-lr", "x': height argument must be a positive number.  You specified 'y",
+                     "3"},
+                    quoting);
+    RunOptions named;
+    named.programName = "a: width argument must be a positive number.  You specified 'x'";
+    RunResult byName = runGrayramp({"-lr", "1", "y"}, named);
+    EXPECT_EQ(byArgument.err,
+              "a: width argument must be a positive number.  You specified 'x': height argument "
+              "must be a positive number.  You specified 'y'\n");
+    EXPECT_NE(byName.err, byArgument.err);
+    EXPECT_EQ(byName.exitStatus, 1);
 }
 
 // What a user of Wine's console reads on the terminal behind it. The
@@ -312,15 +423,20 @@ TEST(Messages, ReachStandardErrorWhateverItIs) {
             EXPECT_TRUE(err == line) << err.size() << " bytes: " << err;
         }
     }
-    // Where nobody reads, nobody hears why, but the status still says
-    // that the run failed.
-    RunOptions options;
-    options.errSink = Sink::ReaderGone;
-    for (const Refusal& message : MESSAGES) {
-        RunResult result = runGrayramp(message.args, options);
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.out, "");
+    // Where nobody reads, or the file takes nothing more, nobody hears
+    // why, but the status still says that the run failed, and no signal
+    // ends it.
+    for (Sink sink : {Sink::ReaderGone, Sink::FileAtLimit}) {
+        RunOptions options;
+        options.errSink = sink;
+        for (const Refusal& message : MESSAGES) {
+            SCOPED_TRACE(testing::Message() << "standard error of kind " << (int)sink << ", "
+                                            << describe(message.args).substr(0, 60));
+            RunResult result = runGrayramp(message.args, options);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.out, "");
+        }
     }
 }
 

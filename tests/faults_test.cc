@@ -172,4 +172,82 @@ TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
               "allocate memory\n");
 }
 
+// Where the room for a long message cannot be had, the line is cut to
+// what fits on the stack (4096 bytes, its newline included): the
+// characters that fit whole, up to the first that does not, and then the
+// marker "...\", which no whole line ends with, so that it reads as cut.
+// A line is cut where the room for the whole line is refused (the message
+// itself fits its room), and where even the room for the message is
+// refused, which keeps the whole characters of its first 511 bytes.
+struct CutLine {
+    std::string pad;                 // before the units, to move where the line is cut
+    std::vector<std::string> unit;   // the characters that the width argument repeats
+    std::vector<std::string> shown;  // each as the line shows it
+    size_t count;                    // of units
+    const char* most;                // ALLOCSHIM_MOST
+    size_t room;                     // of the line, its newline included
+};
+
+TEST(MemoryFaults, ACutLineEndsWithItsMarkerInTheRoomItHad) {
+#ifdef GRAYRAMP_SANITIZED
+    GTEST_SKIP() << "the shim's allocator would stand in front of AddressSanitizer's";
+#endif
+    const std::string RTL = "\xe2\x80\xae", SHOWN_RTL = "\\xe2\\x80\\xae";
+    // The line's room is 4096 bytes; the message's 511, after "grayramp: ".
+    const size_t LINE = 4096, MESSAGE = 10 + 511 + 4 + 1;
+    const CutLine CUTS[] = {
+        // The line's room refused.
+        {"", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
+        {"a", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
+        {"ab", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
+        {"abc", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
+        // Twelve bytes and one, in turn: at the cut a twelve-byte escape
+        // does not fit where the one-byte character after it would.
+        {"", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
+        {"abcd", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
+        {"abcdefgh", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
+        // The message's room refused as well, and the last character of
+        // its 511 bytes cut or not.
+        {"", {"w"}, {"w"}, 30000, "20000", MESSAGE},
+        {"", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", MESSAGE},
+        {"a", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", MESSAGE},
+        {"a", {"\xe6\x97\xa5"}, {"\xe6\x97\xa5"}, 40000, "8000", MESSAGE},
+        {"", {"\xf0\x9f\x98\x80"}, {"\xf0\x9f\x98\x80"}, 30000, "8000", MESSAGE},
+    };
+    for (const CutLine& cut : CUTS) {
+        SCOPED_TRACE("'" + cut.pad + "' and " + std::to_string(cut.count) + " of " + cut.shown[0] +
+                     " under " + cut.most);
+        std::string width = cut.pad;
+        for (size_t i = 0; i < cut.count; ++i) {
+            for (const std::string& character : cut.unit)
+                width += character;
+        }
+        RunOptions options;
+        options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH,
+                               std::string("ALLOCSHIM_MOST=") + cut.most};
+        RunResult result = runGrayramp({"-lr", width, "3"}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        std::string expected =
+            "grayramp: width argument must be a positive number.  You specified '" + cut.pad;
+        for (size_t i = 0; expected.size() + cut.shown[i].size() <= cut.room - 1 - 4;
+             i = (i + 1) % cut.shown.size())
+            expected += cut.shown[i];
+        expected += "...\\\n";
+        EXPECT_EQ(result.err, expected);
+    }
+    // A name cut short takes nothing after it, though the ": " would fit.
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH, "ALLOCSHIM_MOST=6000"};
+    options.programName.clear();
+    for (size_t i = 0; i < 2000; ++i)
+        options.programName += "\x01";
+    RunResult result = runGrayramp({"-lr", "x", "3"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    std::string expected;
+    while (expected.size() + 4 <= 4096 - 1 - 4)
+        expected += "\\x01";
+    EXPECT_EQ(result.err, expected + "...\\\n");
+}
+
 }  // namespace

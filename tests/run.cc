@@ -146,11 +146,27 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     }
 #endif
     std::vector<std::string> copies = args;
+    if (!options.windowsCommandLine.empty()) {
+        // The launcher, then the program (which lies beside it) by its
+        // file name, then the command line in hexadecimal, which Wine
+        // passes on as it is.
+        std::string hex;
+        for (char c : options.windowsCommandLine) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[(unsigned char)c >> 4];
+            hex += digits[(unsigned char)c & 15];
+        }
+        const char* launcher = getenv("GRAYRAMP_LAUNCHER");
+        copies = {launcher != nullptr ? launcher : "launch.exe",
+                  program.substr(program.find_last_of('/') + 1), hex};
+        argv.resize(1);
+    }
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     int file = options.sink == Sink::SmallFile ? openScratchFile() : -1;
+    int errFile = options.errSink == Sink::FileAtLimit ? openScratchFile() : -1;
     pid_t pid = fork();
     if (pid < 0)
         abort();
@@ -160,7 +176,13 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         if (options.timeLimitSeconds)
             setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
-        attachChannel(options.errSink, errPipe[1], 2);
+        if (errFile >= 0) {
+            dup2(errFile, 2);
+            close(errFile);
+            signal(SIGXFSZ, SIG_DFL);
+        } else {
+            attachChannel(options.errSink, errPipe[1], 2);
+        }
         for (const std::string& setting : options.environment)
             putenv(strdup(setting.c_str()));
         if (channel) {
@@ -193,10 +215,10 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
             struct rlimit limit = {options.addressLimit, options.addressLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (options.sink == Sink::SmallFile) {
+        if (options.sink == Sink::SmallFile || errFile >= 0) {
             struct rlimit limit;
             getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = SMALL_FILE_BYTES;
+            limit.rlim_cur = errFile >= 0 ? 0 : SMALL_FILE_BYTES;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execvp(path, argv.data());
@@ -206,6 +228,8 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         setpgid(pid, pid);
     if (file >= 0)
         close(file);
+    if (errFile >= 0)
+        close(errFile);
     close(outPipe[1]);
     close(errPipe[1]);
 
@@ -282,6 +306,11 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 }
 
 bool underWine() { return getenv("GRAYRAMP_UNDER_WINE") != nullptr; }
+
+bool canGiveCommandLines() {
+    const char* launcher = getenv("GRAYRAMP_LAUNCHER");
+    return underWine() && launcher != nullptr && access(launcher, R_OK) == 0;
+}
 
 bool isUtf8(const std::string& text) {
     const unsigned char* p = (const unsigned char*)text.data();

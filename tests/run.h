@@ -20,6 +20,7 @@ enum class Sink {
     DevNull,            // /dev/null: nothing is read back
     Terminal,           // a pseudo-terminal in raw mode, which passes every byte as it is
     ReaderGone,         // a pipe whose reader closed it before the program started
+    FileAtLimit,        // a regular file at the file-size limit, SIGXFSZ left as it is
 };
 
 // The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
@@ -35,7 +36,7 @@ struct RunOptions {
     Sink sink = Sink::Pipe;
     // Standard error: Pipe, NonBlockingPipe, NonBlockingSocket, FullPipe,
     // FullSocket, Terminal or ReaderGone, read as standard output is (and
-    // after the same delay).
+    // after the same delay), or FileAtLimit, which nothing reads.
     Sink errSink = Sink::Pipe;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;        // stop reading standard output after this many bytes, 0 for all
@@ -45,6 +46,11 @@ struct RunOptions {
     unsigned readDelayMicros = 0;  // and this long before its first
     std::vector<std::string> environment;  // NAME=VALUE set for the child
     unsigned timeLimitSeconds = 0;  // kill the child's process group after this long, 0 for never
+    // Where not empty, a Windows program under Wine is started with
+    // exactly this command line, through the launcher that
+    // GRAYRAMP_LAUNCHER names, and args are not used: see
+    // canGiveCommandLines.
+    std::string windowsCommandLine;
 };
 
 struct RunResult {
@@ -68,6 +74,10 @@ RunResult runGrayramp(const std::vector<std::string>& args, const RunOptions& op
 // chooses argv[0] (the path of the program, in Windows' form), and a
 // Windows program's arguments are UTF-16 text.
 bool underWine();
+
+// Whether a run can be given a windowsCommandLine: under Wine, with the
+// launcher built beside the program.
+bool canGiveCommandLines();
 
 // Whether text is valid UTF-8: the only bytes that a Windows program's
 // arguments and names can be.
