@@ -134,12 +134,19 @@ static uint32_t codePoint(const unsigned char* p, size_t length) {
     return code;
 }
 
+// The ranges ascend: the first whose last character is at or past code is
+// the only one that can hold it, found by halving.
 static bool isEscapedCharacter(uint32_t code) {
-    for (const CodeRange& range : ESCAPED_CHARACTERS) {
-        if (code >= range.first && code <= range.last)
-            return true;
+    size_t low = 0, high = sizeof ESCAPED_CHARACTERS / sizeof ESCAPED_CHARACTERS[0];
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (ESCAPED_CHARACTERS[middle].last < code)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return false;
+    return low < sizeof ESCAPED_CHARACTERS / sizeof ESCAPED_CHARACTERS[0] &&
+           ESCAPED_CHARACTERS[low].first <= code;
 }
 
 // How one character of a message's text is shown.
