@@ -185,11 +185,11 @@ void expectPartsMatch(const RampRequest& request, uint32_t part, uint32_t firstR
                     gray sample =
                         sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
                     if (sample != expected) {
-                        ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
-                                      << request.width << "x" << request.height << ", maxval "
-                                      << request.maxval << ", parts of " << part << ": row "
-                                      << row << ", col " << first + i << " is " << sample
-                                      << ", not " << expected;
+                        ADD_FAILURE()
+                            << "path " << path << ", kind " << request.kind << ", " << request.width
+                            << "x" << request.height << ", maxval " << request.maxval
+                            << ", parts of " << part << ": row " << row << ", col " << first + i
+                            << " is " << sample << ", not " << expected;
                         rampEndRows(&rows);
                         return;
                     }
@@ -233,11 +233,12 @@ TEST(FilledParts, MatchRampSampleOnTheWidestRow) {
             rampBeginRows(&request, &rows);
             EXPECT_EQ(rows.columnTerm, nullptr);
             for (uint32_t first : {0u, 2147483647u - 100, 4294967295u - 1000}) {
-                std::vector<unsigned char> bytes(2 * 1000);
+                std::vector<unsigned char> bytes(2000);
                 rampFillPart(&rows, 1, first, 1000, bytes.data());
                 for (uint32_t i = 0; i < 1000; ++i) {
                     size_t at = i * pgm_samplebytes(maxval);
-                    gray sample = maxval == 255 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+                    gray sample =
+                        maxval == 255 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
                     ASSERT_EQ(sample,
                               rampSample(&request, rows.halfWidth, rows.halfHeight, 1, first + i))
                         << "kind " << kind << ", maxval " << maxval << ", col " << first + i;

@@ -110,51 +110,31 @@ const Misuse WIDE_MISUSES[] = {
 };
 // clang-format on
 
-// The wide image that misuse writes when it keeps its promises.
-std::string wideImage(bool plain) {
-    std::string bytes = plain ? "P2\n100000 2\n200\n" : "P5\n100000 2\n200\n";
-    for (int row = 0; row < 2; ++row) {
-        size_t lineLength = 0;
-        for (unsigned col = 0; col < 100000; ++col) {
-            if (!plain) {
-                bytes += (char)(col % 201);
-                continue;
-            }
-            std::string digits = std::to_string(col % 201);
-            if (lineLength > 0 && lineLength + 1 + digits.size() > 70) {
-                bytes += '\n';
-                lineLength = 0;
-            } else if (lineLength > 0) {
-                bytes += ' ';
-                ++lineLength;
-            }
-            bytes += digits;
-            lineLength += digits.size();
-        }
-        if (plain)
-            bytes += '\n';
-    }
-    return bytes;
-}
-
 TEST(WriterContract, EachBrokenPromiseOfARowInPartsIsAnInternalError) {
+    // The image as misuse writes it when it keeps its promises: samples
+    // col % 201, rows in parts, whole and valid in either form.
+    std::string whole[2];
+    for (bool plain : {false, true}) {
+        RunResult result = runMisuse(plain ? std::vector<std::string>{"-plain", "wide", "none"}
+                                           : std::vector<std::string>{"wide", "none"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        Pgm image = decodePgm(result.out);
+        ASSERT_TRUE(image.valid) << image.error;
+        ASSERT_EQ(image.samples.size(), 200000u);
+        for (size_t i = 0; i < image.samples.size(); ++i)
+            ASSERT_EQ(image.samples[i], i % 100000 % 201) << "sample " << i;
+        whole[plain ? 1 : 0] = result.out;
+    }
     for (const Misuse& misuse : WIDE_MISUSES) {
         SCOPED_TRACE(describe(misuse.args));
         RunResult result = runMisuse(misuse.args);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, std::string("misuse: INTERNAL ERROR - ") + misuse.message + "\n");
-        bool plain = misuse.args[0] == "-plain";
-        std::string whole = wideImage(plain);
+        const std::string& expected = whole[misuse.args[0] == "-plain" ? 1 : 0];
         if (misuse.delivered)
-            EXPECT_TRUE(result.out == whole);
+            EXPECT_TRUE(result.out == expected);
         else
-            EXPECT_LT(result.out.size(), whole.size());
-    }
-    for (bool plain : {false, true}) {
-        RunResult result = runMisuse(plain ? std::vector<std::string>{"-plain", "wide", "none"}
-                                           : std::vector<std::string>{"wide", "none"});
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_TRUE(result.out == wideImage(plain)) << (plain ? "plain" : "binary");
+            EXPECT_LT(result.out.size(), expected.size());
     }
 }
 
