@@ -178,8 +178,9 @@ static inline __attribute__((always_inline)) void fillMirroredPart(const RampRow
 }
 
 // A part of a row of any kind as the raster's bytes, written once and
-// compiled for every code path. Each sample goes through the same
-// operations on the same operands as in rampSample, so the paths agree
+// compiled for every code path. Each sample of -tb, the rectangle and the
+// ellipse goes through the same operations on the same operands as in
+// rampSample, and -lr's integers are rampSample's, so the paths agree
 // with it bit for bit. A mirrored row that is whole, and has its table,
 // is made from the table and mirrored.
 template <bool Wide>
@@ -190,10 +191,26 @@ static inline __attribute__((always_inline)) void fillPartAs(const RampRows* row
     uint32_t width = request->width;
     bool whole = count == width && rows->columnTerm != nullptr;
     switch (request->kind) {
-    case RAMP_LEFT_RIGHT:
-        for (uint32_t col = 0; col < count; ++col)
-            pgm_putrawsample(out, col, linearLevel(first + col, request->maxval, width), Wide);
+    case RAMP_LEFT_RIGHT: {
+        // linearLevel of every column without a division each: from one
+        // column to the next, pos * maxval grows by maxval, so its
+        // quotient by the divisor grows by maxval's quotient, and by one
+        // more where the remainders carry. The same integers, exactly.
+        uint64_t divisor = width > 1 ? width - 1 : 1;
+        uint64_t product = (uint64_t)first * request->maxval;
+        uint64_t level = product / divisor, rest = product % divisor;
+        uint64_t stepLevel = request->maxval / divisor, stepRest = request->maxval % divisor;
+        for (uint32_t col = 0; col < count; ++col) {
+            pgm_putrawsample(out, col, (gray)level, Wide);
+            level += stepLevel;
+            rest += stepRest;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++level;
+            }
+        }
         return;
+    }
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
         for (uint32_t col = 0; col < count; ++col)

@@ -33,9 +33,11 @@ bool rampMirrored(RampKind kind);
 // What making a row needs, worked out once before the first row: the centre,
 // and for the mirrored ramps, where a row can be one part, each column's
 // term, so that their row divides once (for its own distance) rather than
-// once a sample. A -tb row divides once too, and a -lr row once a sample,
-// but is made once an image where it is one part. A row in parts is made
-// column by column from the rule, and again for every row.
+// once a sample. A -tb row divides once too, and a -lr row once a part,
+// stepping from column to column, and is made once an image where it is
+// one part. A row in parts is made column by column, the mirrored ramps'
+// terms computed for each column as the rule computes them, and again for
+// every row.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column
