@@ -31,14 +31,13 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
 // How far pos lies from center, relative to center: 0 at the centre, 1 at
 // the first line. A half-size of 0 means an image one line across, whose
 // only line is the centre, so its distance is 0 (the ratio itself would be
-// 0/0). The difference is taken in 64 bits so that it cannot overflow
-// however large the image.
+// 0/0). The difference is the larger less the smaller, which cannot wrap
+// however large the image, and is a 32-bit number: its conversion to
+// double, exact, vectorises where a 64-bit one would not.
 static inline double relativeDistance(uint32_t center, uint32_t pos) {
     if (center == 0)
         return 0.0;
-    int64_t difference = (int64_t)center - (int64_t)pos;
-    if (difference < 0)
-        difference = -difference;
+    uint32_t difference = center > pos ? center - pos : pos - center;
     return (double)difference / (double)center;
 }
 
