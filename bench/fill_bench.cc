@@ -1,4 +1,4 @@
-// The rows the program makes, alone: rampFillRow for each ramp and depth
+// The rows the program makes, alone: rampFillPart of whole rows for each ramp and depth
 // on each code path this processor has, in samples per second.
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ void fillRows(benchmark::State& state, RampKind kind, uint32_t maxval, CpuPath p
     std::vector<unsigned char> bytes(WIDTH * pgm_samplebytes(maxval));
     uint32_t row = 0;
     for (auto _ : state) {
-        rampFillRow(&rows, row, bytes.data());
+        rampFillPart(&rows, row, 0, WIDTH, bytes.data());
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
         row = row + 1 == WIDTH ? 0 : row + 1;

@@ -22,11 +22,16 @@
 #   w. the pipe widening: a build that leaves the pipe as it is
 #      (TAVRO_PIPE_BYTES=0) against the program, small images and large
 #      ones, into `cat` in each placement.
+#   r. wide rows, made and written in parts: -lr, -rectangle and -ellipse
+#      in rows of WIDE_WIDTHS samples (default 10^6 to 10^9), 8 and 16
+#      bits, binary and plain, against `head -c` of as many bytes, into
+#      /dev/null and into `cat` on one core and on two.
 #
 #   bash bench/run.sh                   # full run, over half an hour
 #   RUNS=3 bash bench/run.sh            # quicker, noisier
 #   SECTIONS=16 bash bench/run.sh       # only sections 1 and 6
 #   CORES=12-14 bash bench/run.sh       # measure on cores 12 to 14 only
+#   SECTIONS=r WIDE_WIDTHS=1000000 RUNS=3 bash bench/run.sh   # wide rows, shortly
 #
 # Everything, the builds included, runs on the cores of CORES (a taskset
 # list; default: every core this shell may use), so "left to the
@@ -42,6 +47,8 @@
 # and the second half of the rounds in brackets. The other figures are
 # medians of RUNS runs of each command, hyperfine running one command's
 # runs and then the other's.
+# WIDE_WIDTHS lists the row widths of section r; each image is as many
+# rows of that width as make about 2*10^8 samples, one at least.
 # BLOCKS lists the block sizes of section b in KiB (default: 32 64 128
 # 256), BLOCK_BASE the one the others are divided by (default: 64, the
 # program's).
@@ -52,9 +59,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-11}
 each=${EACH:-50}
-sections=${SECTIONS:-12345678pbw}
+sections=${SECTIONS:-12345678pbwr}
 blocks=${BLOCKS:-32 64 128 256}
 blockBase=${BLOCK_BASE:-64}
+wideWidths=${WIDE_WIDTHS:-1000000 10000000 100000000 1000000000}
 size=20000
 want() { [[ $sections == *$1* ]]; }
 
@@ -459,6 +467,35 @@ for placement in "${placements[@]}"; do
     repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
     rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
     printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
+  done
+done
+fi
+
+if want r; then
+echo
+echo "r. wide rows, in parts: seconds, and grayramp / head -c of the same bytes (below 1 is faster), paired"
+printf '%-44s %12s %-17s %10s %10s %16s\n' command bytes sink grayramp "head -c" ratio
+for width in $wideWidths; do
+  height=$((200000000 / width))
+  [ "$height" -ge 1 ] || height=1
+  for form in "" "-plain "; do
+    for maxval in 255 65535; do
+      for ramp in lr rectangle ellipse; do
+        args="$form-$ramp -maxval $maxval $width $height"
+        cmd="$exe $args"
+        bytes=$($cmd | wc -c)
+        for sink in /dev/null "${cores[0]}:${cores[0]}" "${pairs[0]}"; do
+          if [ "$sink" = /dev/null ]; then
+            rounds "$runs" 1 "taskset -c ${cores[0]} $cmd >/dev/null" "taskset -c ${cores[0]} head -c $bytes /dev/zero >/dev/null"
+            sinkName="/dev/null, core ${cores[0]}"
+          else
+            rounds "$runs" 1 "$(piped "$sink" "$cmd")" "$(piped "$sink" "head -c $bytes /dev/zero")"
+            sinkName=$(placeName "$sink")
+          fi
+          printf '%-44s %12s %-17s %10s %10s %16s\n' "$args" "$bytes" "$sinkName" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+        done
+      done
+    done
   done
 done
 fi

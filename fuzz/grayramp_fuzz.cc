@@ -14,10 +14,12 @@
 // MOST_COLUMNS by MOST_ROWS samples, so that a huge size costs no time.
 // With GRAYRAMP_FUZZ_MODE=sizes in the environment the sizes are kept as
 // asked, and the child begins the image (the header, the output buffer,
-// the column table) under an allocation limit that large requests exceed,
-// and writes only the first row, where it is not too wide, before it hands
+// the column table) under an allocation limit that no image may need, and
+// writes only the first row, where it is not too wide, before it hands
 // over what is queued and stops: the parent then checks the header, and
-// the row's length, against the request.
+// the row's length, against the request. In either mode a command line
+// that was accepted must give its image: the memory of a run does not
+// grow with the size asked.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +44,7 @@ constexpr uint32_t MOST_ROW_WRITTEN = 1 << 20;
 // Sanitizers end the child with SIGABRT rather than with status 1, which
 // would pass for one of the program's own errors.
 // An allocation above 64 MiB fails as malloc would fail it where memory is
-// short, so that the sizes mode meets the library's memory messages.
+// short, so that a size whose memory grew past it would end in a message.
 extern "C" const char* __asan_default_options() {
     return "abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64";
 }
@@ -316,6 +318,9 @@ int main(int argc, char** argv) {
         std::string line = errBytes.substr(0, errBytes.size() - 1);
         if (shownText(line, false) != line)
             finding("a control character or a byte that is no UTF-8 in a message", errBytes);
+        RampRequest accepted;
+        if (fread(&accepted, sizeof accepted, 1, (rewind(requestFile), requestFile)) == 1)
+            finding("a message after the command line was accepted", errBytes);
         return 0;
     }
     if (WEXITSTATUS(status) != 0)

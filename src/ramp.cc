@@ -31,14 +31,13 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
 // How far pos lies from center, relative to center: 0 at the centre, 1 at
 // the first line. A half-size of 0 means an image one line across, whose
 // only line is the centre, so its distance is 0 (the ratio itself would be
-// 0/0). The difference is taken in 64 bits so that it cannot overflow
-// however large the image.
+// 0/0). The difference is the larger less the smaller, which cannot wrap
+// however large the image, and is a 32-bit number: its conversion to
+// double, exact, vectorises where a 64-bit one would not.
 static inline double relativeDistance(uint32_t center, uint32_t pos) {
     if (center == 0)
         return 0.0;
-    int64_t difference = (int64_t)center - (int64_t)pos;
-    if (difference < 0)
-        difference = -difference;
+    uint32_t difference = center > pos ? center - pos : pos - center;
     return (double)difference / (double)center;
 }
 
@@ -99,7 +98,9 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->halfWidth = request->width >> 1;
     rows->halfHeight = request->height >> 1;
     rows->columnTerm = nullptr;
-    if (!rampMirrored(request->kind))
+    // A row of more samples than PGM_PARTBYTES has more bytes too, so the
+    // writer takes it in parts, which are made without the table.
+    if (!rampMirrored(request->kind) || request->width > PGM_PARTBYTES)
         return;
     // Columns 0 to halfWidth: the rest of a row mirrors them.
     rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
@@ -158,40 +159,84 @@ static inline __attribute__((always_inline)) void fillMirroredRow(const RampRows
     mirrorRow<Wide>(out, rows->request.width, half);
 }
 
-// One row of any kind as the raster's bytes, written once and compiled
-// for every code path. Each sample goes through the same operations on
-// the same operands as in rampSample, so the paths agree with it bit for
-// bit.
+// Columns first to first + count - 1 of a mirrored ramp's row, each
+// column's term computed as rampSample computes it: a part of a row too
+// wide for the table.
+template <bool Wide, RampKind Kind>
+static inline __attribute__((always_inline)) void fillMirroredPart(const RampRows* rows,
+                                                                   uint32_t row, uint32_t first,
+                                                                   uint32_t count,
+                                                                   unsigned char* __restrict out) {
+    double maxval = rows->request.maxval;
+    uint32_t half = rows->halfWidth;
+    double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
+    for (uint32_t col = 0; col < count; ++col) {
+        double columnTerm = axisTerm(Kind, relativeDistance(half, first + col));
+        pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm, maxval), Wide);
+    }
+}
+
+// A part of a row of any kind as the raster's bytes, written once and
+// compiled for every code path. Each sample of -tb, the rectangle and the
+// ellipse goes through the same operations on the same operands as in
+// rampSample, and -lr's integers are rampSample's, so the paths agree
+// with it bit for bit. A mirrored row that is whole, and has its table,
+// is made from the table and mirrored.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillRowAs(const RampRows* rows, uint32_t row,
-                                                            unsigned char* __restrict out) {
+static inline __attribute__((always_inline)) void fillPartAs(const RampRows* rows, uint32_t row,
+                                                             uint32_t first, uint32_t count,
+                                                             unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
     uint32_t width = request->width;
+    bool whole = count == width && rows->columnTerm != nullptr;
     switch (request->kind) {
-    case RAMP_LEFT_RIGHT:
-        for (uint32_t col = 0; col < width; ++col)
-            pgm_putrawsample(out, col, linearLevel(col, request->maxval, width), Wide);
+    case RAMP_LEFT_RIGHT: {
+        // linearLevel of every column without a division each: from one
+        // column to the next, pos * maxval grows by maxval, so its
+        // quotient by the divisor grows by maxval's quotient, and by one
+        // more where the remainders carry. The same integers, exactly.
+        uint64_t divisor = width > 1 ? width - 1 : 1;
+        uint64_t product = (uint64_t)first * request->maxval;
+        uint64_t level = product / divisor, rest = product % divisor;
+        uint64_t stepLevel = request->maxval / divisor, stepRest = request->maxval % divisor;
+        for (uint32_t col = 0; col < count; ++col) {
+            pgm_putrawsample(out, col, (gray)level, Wide);
+            level += stepLevel;
+            rest += stepRest;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++level;
+            }
+        }
         return;
+    }
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
-        for (uint32_t col = 0; col < width; ++col)
+        for (uint32_t col = 0; col < count; ++col)
             pgm_putrawsample(out, col, level, Wide);
         return;
     }
     case RAMP_RECTANGLE:
-        fillMirroredRow<Wide, RAMP_RECTANGLE>(rows, row, out);
+        if (whole)
+            fillMirroredRow<Wide, RAMP_RECTANGLE>(rows, row, out);
+        else
+            fillMirroredPart<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
         return;
     case RAMP_ELLIPSE:
-        fillMirroredRow<Wide, RAMP_ELLIPSE>(rows, row, out);
+        if (whole)
+            fillMirroredRow<Wide, RAMP_ELLIPSE>(rows, row, out);
+        else
+            fillMirroredPart<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
         return;
     }
 }
 
-void rampFillRow(const RampRows* rows, uint32_t row, unsigned char* bytes) {
+void rampFillPart(const RampRows* rows, uint32_t row, uint32_t first, uint32_t count,
+                  unsigned char* bytes) {
     if (pgm_samplebytes(rows->request.maxval) == 2)
-        pm_onpath<fillRowAs<true>>(rows, row, bytes);
+        pm_onpath<fillPartAs<true>>(rows, row, first, count, bytes);
     else
-        pm_onpath<fillRowAs<false>>(rows, row, bytes);
+        pm_onpath<fillPartAs<false>>(rows, row, first, count, bytes);
 }
 
 uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
@@ -226,20 +271,31 @@ void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows) {
     rampBeginRows(request, rows);
 }
 
-void rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
-    unsigned char* bytes = pgm_beginrawrow(file, rows->request.width, rows->request.maxval);
-    rampFillRow(rows, row, bytes);
-    pgm_endrawrow(file);
+bool rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
+    uint32_t width = rows->request.width;
+    uint32_t done = 0;
+    uint32_t parts = 0;
+    do {
+        uint32_t room;
+        unsigned char* bytes = pgm_beginrawpart(file, width, rows->request.maxval, &room);
+        rampFillPart(rows, row, done, room, bytes);
+        pgm_endrawpart(file, room);
+        done += room;
+        ++parts;
+    } while (done < width);
+    return parts == 1;
 }
 
 void rampWriteImage(FILE* file, const RampRequest* request) {
     RampRows rows;
     rampBeginImage(file, request, &rows);
     // Rows, top to bottom: each run of equal rows is made once and then
-    // repeated. The last row is height - 1, so row + repeats + 1 cannot wrap.
+    // repeated, where the row went in one part; a row in parts is made
+    // again. The last row is height - 1, so row + repeats + 1 cannot wrap.
     for (uint32_t row = 0; row < request->height;) {
-        rampWriteRow(file, &rows, row);
-        uint32_t repeats = rampRepeats(&rows, row);
+        uint32_t repeats = 0;
+        if (rampWriteRow(file, &rows, row))
+            repeats = rampRepeats(&rows, row);
         if (repeats > 0)
             pgm_repeatrow(file, repeats);
         row += repeats + 1;

@@ -31,22 +31,28 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
 bool rampMirrored(RampKind kind);
 
 // What making a row needs, worked out once before the first row: the centre,
-// and for the mirrored ramps each column's term, so that their row divides
-// once (for its own distance) rather than once a sample. A -tb row divides
-// once too, and a -lr row once a sample, but is made once an image.
+// and for the mirrored ramps, where a row can be one part, each column's
+// term, so that their row divides once (for its own distance) rather than
+// once a sample. A -tb row divides once too, and a -lr row once a part,
+// stepping from column to column, and is made once an image where it is
+// one part. A row in parts is made column by column, the mirrored ramps'
+// terms computed for each column as the rule computes them, and again for
+// every row.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column
     uint32_t halfHeight;  // the centre row
-    double* columnTerm;   // mirrored ramps: x (rectangle) or x*x (ellipse) of columns 0 to
-                          // halfWidth; null otherwise
+    double* columnTerm;   // mirrored ramps no wider than PGM_PARTBYTES samples: x (rectangle)
+                          // or x*x (ellipse) of columns 0 to halfWidth; null otherwise
 };
 
 void rampBeginRows(const RampRequest* request, RampRows* rows);
 
-// Fills bytes with row's samples as the binary raster's bytes, exactly as
-// rampSample gives them: width samples of pgm_samplebytes(maxval) bytes.
-void rampFillRow(const RampRows* rows, uint32_t row, unsigned char* bytes);
+// Fills bytes with count samples of row, from column first on, as the
+// binary raster's bytes, exactly as rampSample gives them: count samples
+// of pgm_samplebytes(maxval) bytes.
+void rampFillPart(const RampRows* rows, uint32_t row, uint32_t first, uint32_t count,
+                  unsigned char* bytes);
 
 // How many of the rows below row have row's samples: the rest of the image
 // for a left-to-right ramp, the rows of the same level for a top-to-bottom
@@ -58,12 +64,13 @@ void rampEndRows(RampRows* rows);
 // The header of request's image on file, and what its rows need.
 void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows);
 
-// Makes row and appends it to the image.
-void rampWriteRow(FILE* file, const RampRows* rows, uint32_t row);
+// Makes row and appends it to the image, a part at a time; returns whether
+// it went in one part, which pgm_repeatrow can then repeat.
+bool rampWriteRow(FILE* file, const RampRows* rows, uint32_t row);
 
 // Writes the whole image of request on file: the header, then every row
 // from top to bottom, each made straight as the raster's bytes in the
-// output buffer (for the plain form, in a row of its own, then as digits),
-// or, where it repeats the row above, repeated. The caller
-// closes file.
+// output buffer (for the plain form, in a part of its own, then as
+// digits), a part at a time, or, where it repeats the row above and went
+// in one part, repeated. The caller closes file.
 void rampWriteImage(FILE* file, const RampRequest* request);

@@ -113,7 +113,7 @@ void expectFilledRowsMatch(const RampRequest& request, uint32_t firstRow, uint32
         pm_usepath(path);
         for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
             std::fill(bytes.begin(), bytes.end(), 0xa5);
-            rampFillRow(&rows, row, bytes.data());
+            rampFillPart(&rows, row, 0, request.width, bytes.data());
             for (uint32_t col = 0; col < request.width; ++col) {
                 gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, col);
                 size_t at = col * sampleBytes;
@@ -159,6 +159,93 @@ TEST(FilledRows, MatchRampSampleOnAVeryWideImage) {
         expectFilledRowsMatch({kind, 1000003, 777, 65535}, 0, 3);
         expectFilledRowsMatch({kind, 1000003, 777, 255}, 385, 4);
     }
+}
+
+// Rows filled in parts of part samples, on every path, against rampSample
+// sample by sample, each part with a guard of bytes after it.
+void expectPartsMatch(const RampRequest& request, uint32_t part, uint32_t firstRow,
+                      uint32_t rowCount) {
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    size_t sampleBytes = pgm_samplebytes(request.maxval);
+    std::vector<unsigned char> bytes(part * sampleBytes + 16);
+    for (CpuPath path : ALL_PATHS) {
+        if (!pm_pathavailable(path))
+            continue;
+        pm_usepath(path);
+        for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
+            for (uint32_t first = 0; first < request.width; first += part) {
+                uint32_t count = std::min(part, request.width - first);
+                std::fill(bytes.begin(), bytes.end(), 0xa5);
+                rampFillPart(&rows, row, first, count, bytes.data());
+                for (uint32_t i = 0; i < count; ++i) {
+                    gray expected =
+                        rampSample(&request, rows.halfWidth, rows.halfHeight, row, first + i);
+                    size_t at = i * sampleBytes;
+                    gray sample =
+                        sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+                    if (sample != expected) {
+                        ADD_FAILURE()
+                            << "path " << path << ", kind " << request.kind << ", " << request.width
+                            << "x" << request.height << ", maxval " << request.maxval
+                            << ", parts of " << part << ": row " << row << ", col " << first + i
+                            << " is " << sample << ", not " << expected;
+                        rampEndRows(&rows);
+                        return;
+                    }
+                }
+                auto guard = bytes.begin() + (ptrdiff_t)(count * sampleBytes);
+                EXPECT_EQ(std::count(guard, guard + 16, 0xa5), 16)
+                    << "a part of row " << row << " from col " << first << " wrote past its end";
+            }
+        }
+    }
+    pm_usepath(pm_cpupath());
+    rampEndRows(&rows);
+}
+
+TEST(FilledParts, MatchRampSampleAboutThePartSize) {
+    // The parts the writer takes: as many samples as PGM_PARTBYTES holds,
+    // binary (one byte or two a sample) and plain (the digits of maxval and
+    // a separator); rows of one, two and three parts and a sample either
+    // side, odd and even, about the centre column too.
+    struct Depth {
+        uint32_t maxval;
+        size_t perSample;
+    };
+    const Depth depths[] = {{255, 1}, {65535, 2}, {255, 4}, {65535, 6}};
+    for (const Depth& depth : depths) {
+        uint32_t part = (uint32_t)(PGM_PARTBYTES / depth.perSample);
+        for (uint32_t times = 1; times <= 3; ++times)
+            for (uint32_t width : {times * part - 1, times * part, times * part + 1})
+                for (RampKind kind : KINDS)
+                    expectPartsMatch({kind, width, 5, depth.maxval}, part, 0, 2);
+    }
+}
+
+TEST(FilledParts, MatchRampSampleOnTheWidestRow) {
+    // Parts from the left end, about the centre and at the right end of a
+    // row of 4294967295 samples, whose distances pass 2^31.
+    for (RampKind kind : KINDS)
+        for (uint32_t maxval : {255u, 65535u}) {
+            RampRequest request = {kind, 4294967295u, 3, maxval};
+            RampRows rows;
+            rampBeginRows(&request, &rows);
+            EXPECT_EQ(rows.columnTerm, nullptr);
+            for (uint32_t first : {0u, 2147483647u - 100, 4294967295u - 1000}) {
+                std::vector<unsigned char> bytes(2000);
+                rampFillPart(&rows, 1, first, 1000, bytes.data());
+                for (uint32_t i = 0; i < 1000; ++i) {
+                    size_t at = i * pgm_samplebytes(maxval);
+                    gray sample =
+                        maxval == 255 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+                    ASSERT_EQ(sample,
+                              rampSample(&request, rows.halfWidth, rows.halfHeight, 1, first + i))
+                        << "kind " << kind << ", maxval " << maxval << ", col " << first + i;
+                }
+            }
+            rampEndRows(&rows);
+        }
 }
 
 // The rows that rampRepeats says repeat row have its samples, and the row

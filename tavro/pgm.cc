@@ -11,7 +11,10 @@
 //
 // Every row is made as the binary raster's bytes first, checked against
 // maxval, and then queued as it is or formatted as digits; the bytes go out
-// through the transport (output.h), a row a piece.
+// through the transport (output.h), a part of a row a piece. A row is one
+// part where it fits in PGM_PARTBYTES, so that the transport can repeat it;
+// a wider one is several, and nothing the writer keeps grows with the
+// width.
 #include <cstdlib>
 #include <cstring>
 
@@ -46,9 +49,14 @@ struct PgmImage {
     uint32_t rowsDone;            // rows appended so far
     bool plain;                   // the plain form rather than the binary one
     bool wide;                    // two bytes a sample in the binary raster
-    size_t rowRoom;               // the most bytes a row takes in the form written
-    unsigned char* rawRow;        // the raw row begun and not yet ended, or null
-    unsigned char* plainBytes;    // a plain image's raw row, before its digits; null until one
+    size_t perSample;             // the most bytes a sample takes in the form written
+    uint32_t partCols;            // the most samples a part holds: the whole row where it fits
+    uint32_t colsDone;            // samples of the row being written appended so far
+    uint32_t lineLength;          // plain: characters on the row's last line so far
+    bool lastRowWhole;            // the last row went in one part, which a repeat copies
+    unsigned char* rawPart;       // the raw part begun and not yet ended, or null
+    uint32_t partRoom;            // the samples that its room holds
+    unsigned char* plainBytes;    // a plain image's raw part, before its digits; null until one
     Decimal* decimals;            // a plain image's digits of 0 to maxval; null otherwise
 };
 static PgmImage image;
@@ -89,17 +97,18 @@ static inline __attribute__((always_inline)) gray rawMaximum(const unsigned char
     return largest;
 }
 
-static void checkRawRow(const unsigned char* bytes) {
+// The count samples of a raw part whose first is column first of its row.
+static void checkRawPart(const unsigned char* bytes, uint32_t count, uint32_t first) {
     // Any byte is a sample within 255, and any two within 65535; below
-    // those, the row is read once more.
+    // those, the part is read once more.
     if (image.maxval == 255 || image.maxval == PGM_OVERALLMAXVAL)
         return;
-    if (pm_onpath<rawMaximum>(bytes, (size_t)image.cols, image.wide) <= image.maxval)
+    if (pm_onpath<rawMaximum>(bytes, (size_t)count, image.wide) <= image.maxval)
         return;
-    for (uint32_t col = 0; col < image.cols; ++col) {
+    for (uint32_t col = 0; col < count; ++col) {
         gray sample = rawSample(bytes, col, image.wide);
         if (sample > image.maxval)
-            sampleAboveMaxval(sample, col);
+            sampleAboveMaxval(sample, first + col);
     }
 }
 
@@ -125,30 +134,38 @@ static Decimal* buildDecimals(uint32_t maxval) {
     return decimals;
 }
 
-// The plain form of a raw row, whose samples are within maxval: decimal
-// samples, lines of at most PLAIN_LINE characters, and a newline at the
-// end, a row of no samples included. Returns the end of what it wrote.
+// The plain form of count samples of a raw part, whose samples are within
+// maxval: decimal samples, lines of at most PLAIN_LINE characters, and a
+// newline at the end of the row, a row of no samples included. The line
+// goes on from the part before; the bytes are those of the whole row
+// formatted at once. Returns the end of what it wrote.
 template <bool Wide>
-static unsigned char* formatPlainRow(const Decimal* decimals, const unsigned char* bytes,
-                                     uint32_t cols, unsigned char* out) {
-    if (cols > 0) {
+static unsigned char* formatPlainPart(const Decimal* decimals, const unsigned char* bytes,
+                                      uint32_t count, bool rowBegins, bool rowEnds,
+                                      unsigned char* out) {
+    uint32_t col = 0;
+    uint32_t lineLength = image.lineLength;
+    if (rowBegins && count > 0) {
         // The first sample of a row has no separator before it.
         const Decimal* first = &decimals[rawSample(bytes, 0, Wide)];
         memcpy(out, first->text + 1, 6);
         out += first->length;
-        uint32_t lineLength = first->length;
-        for (uint32_t col = 1; col < cols; ++col) {
-            const Decimal* decimal = &decimals[rawSample(bytes, col, Wide)];
-            uint32_t length = decimal->length;
-            memcpy(out, decimal, sizeof *decimal);
-            bool wrap = lineLength + 1 + length > PLAIN_LINE;
-            if (wrap)
-                out[0] = '\n';
-            lineLength = wrap ? length : lineLength + 1 + length;
-            out += 1 + length;
-        }
+        lineLength = first->length;
+        col = 1;
     }
-    *out++ = '\n';
+    for (; col < count; ++col) {
+        const Decimal* decimal = &decimals[rawSample(bytes, col, Wide)];
+        uint32_t length = decimal->length;
+        memcpy(out, decimal, sizeof *decimal);
+        bool wrap = lineLength + 1 + length > PLAIN_LINE;
+        if (wrap)
+            out[0] = '\n';
+        lineLength = wrap ? length : lineLength + 1 + length;
+        out += 1 + length;
+    }
+    image.lineLength = lineLength;
+    if (rowEnds)
+        *out++ = '\n';
     return out;
 }
 
@@ -181,27 +198,32 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
     // A binary sample takes one byte or two. A plain one takes the digits of
     // maxval at most and a separator, a space or a newline, the last sample
     // of the row ending with the newline; a plain row of no samples is
-    // still a newline.
+    // still a newline. Counted in 64 bits: a 32-bit size_t cannot hold a
+    // wide row's bytes.
     size_t perSample = pgm_samplebytes(maxval);
     if (image.plain) {
         perSample = 2;
         for (uint32_t rest = maxval; rest >= 10; rest /= 10)
             ++perSample;
     }
-    image.rowRoom = (size_t)cols * perSample;
+    image.perSample = perSample;
+    uint64_t rowBytes = (uint64_t)cols * perSample;
     if (image.plain && cols == 0)
-        image.rowRoom = 1;
+        rowBytes = 1;
+    image.partCols = rowBytes <= PGM_PARTBYTES ? cols : (uint32_t)(PGM_PARTBYTES / perSample);
+    image.colsDone = 0;
+    image.lastRowWhole = false;
     char header[HEADER_ROOM];
     int headerLength = snprintf(header, sizeof header, "%s\n%u %u\n%u\n", image.plain ? "P2" : "P5",
                                 cols, rows, maxval);
     // The header and every row at its longest: a binary image's bytes
     // exactly, a plain one's at most.
     uint64_t total;
-    if (__builtin_mul_overflow((uint64_t)rows, (uint64_t)image.rowRoom, &total) ||
+    if (__builtin_mul_overflow((uint64_t)rows, rowBytes, &total) ||
         __builtin_add_overflow(total, (uint64_t)headerLength, &total))
         total = UINT64_MAX;
-    // A piece is a row, or the header, with the formatter's overrun.
-    pm_outbegin(file, total, cols, perSample, HEADER_ROOM + FORMAT_OVERRUN);
+    // A piece is a part, or the header, with the formatter's overrun.
+    pm_outbegin(file, total, image.partCols, perSample, HEADER_ROOM + FORMAT_OVERRUN);
     if (image.plain)
         image.decimals = buildDecimals(maxval);
     pm_setunfinished(file, "PGM image");
@@ -213,15 +235,18 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
 }
 
 // The program must keep to the header it had written: the checks of every
-// row call, what naming the call in the message.
-static void checkRow(FILE* file, const char* what) {
+// row call, what naming the call in the message; a part goes on a row
+// begun in parts, and nothing else may.
+static void checkRow(FILE* file, const char* what, bool part) {
     if (file == nullptr || file != image.file)
         pm_error("INTERNAL ERROR - %s for a stream whose header was not written", what);
-    if (image.rowsDone == image.rows)
+    if (image.rawPart != nullptr)
+        pm_error("INTERNAL ERROR - %s while a raw PGM part was open", what);
+    if (image.colsDone > 0 && !part)
+        pm_error("INTERNAL ERROR - %s while a raw PGM row was open", what);
+    if (image.colsDone == 0 && image.rowsDone == image.rows)
         pm_error("INTERNAL ERROR - %s beyond the %u rows that the header announced", what,
                  image.rows);
-    if (image.rawRow != nullptr)
-        pm_error("INTERNAL ERROR - %s while a raw PGM row was open", what);
 }
 
 // A row is complete; after the last one, the image goes out.
@@ -231,66 +256,95 @@ static void endRows(uint32_t count) {
         finishImage();
 }
 
-// Opens a row of gray samples, or a raw row.
-static unsigned char* beginRow(FILE* file, uint32_t cols, uint32_t maxval, bool raw) {
-    checkRow(file, raw ? "a raw PGM row begun" : "a PGM row written");
+// Opens the next part of a row of gray samples, or of a raw row.
+static unsigned char* beginPart(FILE* file, uint32_t cols, uint32_t maxval, bool raw,
+                                uint32_t* room) {
+    checkRow(file, raw ? "a raw PGM part begun" : "a PGM row written", raw);
     if (cols != image.cols || maxval != image.maxval)
         pm_error(
             "INTERNAL ERROR - %s of %u samples with maxval %u for an image of %u samples "
             "with maxval %u",
             raw ? "a raw PGM row" : "a PGM row", cols, maxval, image.cols, image.maxval);
-    // A binary row's bytes are the piece itself; a plain row's digits take
-    // more room than its bytes, which wait apart until they are formatted.
+    uint32_t left = cols - image.colsDone;
+    image.partRoom = left < image.partCols ? left : image.partCols;
+    *room = image.partRoom;
+    // A binary part's bytes are the piece itself; a plain part's digits
+    // take more room than its bytes, which wait apart until they are
+    // formatted.
     if (!image.plain)
-        image.rawRow = pm_outroom(image.rowRoom);
+        image.rawPart = pm_outroom((size_t)image.partRoom * image.perSample);
     else if (image.plainBytes != nullptr)
-        image.rawRow = image.plainBytes;
+        image.rawPart = image.plainBytes;
     else
-        image.rawRow = image.plainBytes =
-            (unsigned char*)pm_allocrow(cols, pgm_samplebytes(maxval));
-    return image.rawRow;
+        image.rawPart = image.plainBytes =
+            (unsigned char*)pm_allocrow(image.partCols, pgm_samplebytes(maxval));
+    return image.rawPart;
 }
 
-unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval) {
-    return beginRow(file, cols, maxval, true);
+unsigned char* pgm_beginrawpart(FILE* file, uint32_t cols, uint32_t maxval, uint32_t* room) {
+    return beginPart(file, cols, maxval, true, room);
 }
 
-void pgm_endrawrow(FILE* file) {
-    if (file == nullptr || file != image.file || image.rawRow == nullptr)
-        pm_error("INTERNAL ERROR - a raw PGM row ended that was not begun");
-    const unsigned char* bytes = image.rawRow;
-    image.rawRow = nullptr;
-    checkRawRow(bytes);
-    size_t length = image.rowRoom;
+void pgm_endrawpart(FILE* file, uint32_t samples) {
+    if (file == nullptr || file != image.file || image.rawPart == nullptr)
+        pm_error("INTERNAL ERROR - a raw PGM part ended that was not begun");
+    if (samples > image.partRoom)
+        pm_error("INTERNAL ERROR - a raw PGM part of %u samples ended in room for %u", samples,
+                 image.partRoom);
+    const unsigned char* bytes = image.rawPart;
+    image.rawPart = nullptr;
+    uint32_t first = image.colsDone;
+    checkRawPart(bytes, samples, first);
+    bool rowEnds = samples == image.cols - first;
+    size_t length = (size_t)samples * image.perSample;
     if (image.plain) {
-        unsigned char* out = pm_outroom(image.rowRoom + FORMAT_OVERRUN);
-        unsigned char* end = image.wide
-                                 ? formatPlainRow<true>(image.decimals, bytes, image.cols, out)
-                                 : formatPlainRow<false>(image.decimals, bytes, image.cols, out);
+        // Room for the part's digits at their longest, or for the newline
+        // of a row of no samples.
+        unsigned char* out = pm_outroom(length + 1 + FORMAT_OVERRUN);
+        unsigned char* end =
+            image.wide
+                ? formatPlainPart<true>(image.decimals, bytes, samples, first == 0, rowEnds, out)
+                : formatPlainPart<false>(image.decimals, bytes, samples, first == 0, rowEnds, out);
         length = (size_t)(end - out);
     }
     pm_outpiece(length);
+    if (!rowEnds) {
+        image.colsDone += samples;
+        return;
+    }
+    image.colsDone = 0;
+    image.lastRowWhole = first == 0;
     endRows(1);
 }
 
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain) {
     (void)forcePlain;
-    unsigned char* bytes = beginRow(file, cols, maxval, false);
-    // Checked before it is packed: a sample of more than 16 bits would
-    // otherwise lose its high bits and pass.
+    uint32_t room;
+    unsigned char* bytes = beginPart(file, cols, maxval, false, &room);
+    // Checked, the whole row, before any of it is packed or queued: a
+    // sample of more than 16 bits would otherwise lose its high bits and
+    // pass.
     for (uint32_t col = 0; col < cols; ++col) {
         if (row[col] > maxval)
             sampleAboveMaxval(row[col], col);
     }
-    for (uint32_t col = 0; col < cols; ++col)
-        pgm_putrawsample(bytes, col, row[col], image.wide);
-    pgm_endrawrow(file);
+    for (uint32_t done = 0;;) {
+        for (uint32_t col = 0; col < room; ++col)
+            pgm_putrawsample(bytes, col, row[done + col], image.wide);
+        pgm_endrawpart(file, room);
+        done += room;
+        if (done == cols)
+            return;
+        bytes = pgm_beginrawpart(file, cols, maxval, &room);
+    }
 }
 
 void pgm_repeatrow(FILE* file, uint32_t times) {
-    checkRow(file, "a PGM row repeated");
+    checkRow(file, "a PGM row repeated", false);
     if (image.rowsDone == 0)
         pm_error("INTERNAL ERROR - a PGM row repeated before any was written");
+    if (!image.lastRowWhole)
+        pm_error("INTERNAL ERROR - a PGM row repeated that went in parts");
     if (times > image.rows - image.rowsDone)
         pm_error("INTERNAL ERROR - a PGM row repeated beyond the %u rows that the header announced",
                  image.rows);

@@ -13,15 +13,24 @@ const char pm_progversion[] = "prog 0.1\n";
 
 namespace {
 
-// row packed by hand into the room the writer gives.
-void writeRawRow(FILE* file, const std::vector<gray>& row, uint32_t cols, uint32_t maxval) {
-    unsigned char* bytes = pgm_beginrawrow(file, cols, maxval);
-    for (uint32_t col = 0; col < cols; ++col) {
-        if (maxval > 255)
-            *bytes++ = (unsigned char)(row[col] >> 8);
-        *bytes++ = (unsigned char)row[col];
-    }
-    pgm_endrawrow(file);
+// row packed by hand into the room the writer gives, a part at a time;
+// whether it went in one part, which a repeat may copy.
+bool writeRawRow(FILE* file, const std::vector<gray>& row, uint32_t cols, uint32_t maxval) {
+    uint32_t col = 0;
+    uint32_t parts = 0;
+    do {
+        uint32_t room;
+        unsigned char* bytes = pgm_beginrawpart(file, cols, maxval, &room);
+        for (uint32_t i = 0; i < room; ++i) {
+            if (maxval > 255)
+                *bytes++ = (unsigned char)(row[col + i] >> 8);
+            *bytes++ = (unsigned char)row[col + i];
+        }
+        pgm_endrawpart(file, room);
+        col += room;
+        ++parts;
+    } while (col < cols);
+    return parts == 1;
 }
 
 // The images a test has written, removed when it ends.
@@ -40,9 +49,10 @@ const bool imagesRemoved =
 
 // How the rows of an image are handed to the writer.
 enum RowCalls {
-    RUNS,   // a run of rows equal to the one above as one repeat, the others as raw rows
+    RUNS,   // a run of rows equal to the one above, after a row in one part, as one
+            // repeat; the others as raw rows
     WHOLE,  // every row through pgm_writepgmrow
-    RAW,    // every row as the raster's bytes, through pgm_beginrawrow
+    RAW,    // every row as the raster's bytes, through pgm_beginrawpart
 };
 
 // Each image is written in a child, since a process writes one image.
@@ -64,12 +74,13 @@ std::string imageBytes(const std::vector<std::vector<gray>>& rows, uint32_t cols
             pgm_writepgminit(file, cols, (uint32_t)rows.size(), maxval, plain);
             for (size_t i = 0; i < rows.size();) {
                 const std::vector<gray>& row = rows[i++];
+                bool onePart = false;
                 if (calls == WHOLE)
                     pgm_writepgmrow(file, row.data(), cols, maxval, plain);
                 else
-                    writeRawRow(file, row, cols, maxval);
+                    onePart = writeRawRow(file, row, cols, maxval);
                 uint32_t repeats = 0;
-                while (calls == RUNS && i < rows.size() && rows[i] == row) {
+                while (calls == RUNS && onePart && i < rows.size() && rows[i] == row) {
                     ++repeats;
                     ++i;
                 }
@@ -126,6 +137,9 @@ TEST(PgmWrite, PlainFormKeepsLinesShortAndStartsEveryRowAnew) {
     EXPECT_EQ(bytes, "P2\n40 2\n65535\n" + row + row);
     EXPECT_EQ(imageBytes({narrow, narrow}, 3, 345, 1), "P2\n3 2\n345\n0 12 345\n0 12 345\n");
 }
+
+// The digits of value.
+uint32_t digits(uint32_t value) { return (uint32_t)std::to_string(value).size(); }
 
 // What the writer must produce, written the obvious way, a sample and a
 // row at a time.
@@ -228,6 +242,44 @@ TEST(PgmWrite, RawRowsAreTheRowsTheirBytesStandFor) {
     }
 }
 
+// Rows of as many samples as a part holds, and of twice and three times
+// as many, one sample either side: one part, a part and one sample, parts
+// that end a sample short of the row. The rows are random (lines that
+// wrap across the parts of a plain row), all maxval (the longest digits,
+// filling a part's room) and all 0; raw rows and gray ones, and runs of
+// equal rows, which repeat only where the row is one part.
+void expectRowsInPartsAsIfWhole(uint32_t maxval, int plain) {
+    size_t perSample = pgm_samplebytes(maxval);
+    if (plain)
+        perSample = digits(maxval) + 1;
+    uint32_t part = (uint32_t)(PGM_PARTBYTES / perSample);
+    for (uint32_t times = 1; times <= 3; ++times) {
+        for (uint32_t cols : {times * part - 1, times * part, times * part + 1}) {
+            SCOPED_TRACE(testing::Message() << cols << " columns, maxval " << maxval
+                                            << (plain ? ", plain" : ", binary"));
+            std::vector<std::vector<gray>> rows = runsOfRows(cols, maxval, {2, 1}, cols);
+            rows.push_back(std::vector<gray>(cols, maxval));
+            rows.push_back(std::vector<gray>(cols, 0));
+            std::string expected = expectedImage(rows, cols, maxval, plain);
+            for (RowCalls calls : {RUNS, WHOLE}) {
+                std::string bytes = imageBytes(rows, cols, maxval, plain, calls);
+                ASSERT_EQ(bytes.size(), expected.size());
+                EXPECT_TRUE(bytes == expected)
+                    << "first difference at byte "
+                    << std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first -
+                           bytes.begin();
+            }
+        }
+    }
+}
+
+TEST(PgmParts, BinaryEightBit) { expectRowsInPartsAsIfWhole(255, 0); }
+TEST(PgmParts, BinarySixteenBit) { expectRowsInPartsAsIfWhole(65535, 0); }
+TEST(PgmParts, BinarySixteenBitBelowItsTop) { expectRowsInPartsAsIfWhole(1000, 0); }
+TEST(PgmParts, PlainOneDigit) { expectRowsInPartsAsIfWhole(9, 1); }
+TEST(PgmParts, PlainThreeDigits) { expectRowsInPartsAsIfWhole(255, 1); }
+TEST(PgmParts, PlainFiveDigits) { expectRowsInPartsAsIfWhole(65535, 1); }
+
 TEST(PgmWrite, PlainLinesWrapAsLateAsTheyMay) {
     // Ten five-digit samples make 59 characters; " 9999 99 99" makes the
     // line exactly 70, and the next sample must begin a new one.
@@ -273,9 +325,6 @@ TEST(PgmWrite, EmptyImagesAndRows) {
     EXPECT_EQ(imageBytes({{}, {}}, 0, 255, 1), "P2\n0 2\n255\n\n\n");
     EXPECT_EQ(imageBytes({{}, {}}, 0, 65535, 0), "P5\n0 2\n65535\n");
 }
-
-// The digits of value.
-uint32_t digits(uint32_t value) { return (uint32_t)std::to_string(value).size(); }
 
 // Plain rows of cols samples, count of them, whose lengths add up to
 // exactly target bytes: each sample has at least one digit and at most as

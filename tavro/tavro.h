@@ -105,17 +105,22 @@ void* pm_allocarray(size_t count, size_t size, const char* what);
 // Writing a PGM image. pgm_writepgminit writes the header; then the rows
 // follow from top to bottom, each in one of three ways:
 //   pgm_writepgmrow                  a row of gray samples;
-//   pgm_beginrawrow, pgm_endrawrow   a row that the program makes straight
-//                                    as the binary raster's bytes;
-//   pgm_repeatrow                    the row above, once or many times.
+//   pgm_beginrawpart, pgm_endrawpart a row that the program makes straight
+//                                    as the binary raster's bytes, in one
+//                                    part or, where it is wide, several;
+//   pgm_repeatrow                    the row above, once or many times,
+//                                    where it went in one part.
 // The writer holds its caller to the header: exactly rows rows of cols
-// samples, each within maxval, on the same stream, and anything else is an
-// INTERNAL ERROR. The image goes to the stream's file a block at a time
-// as its rows come, and the rest when its last row is complete: a failure
-// before that leaves the blocks that had gone out, and nothing of an image
-// smaller than a block. The stream is the writer's until then: the
-// program writes nothing else on it. A process writes one image: a second
-// is refused, even after the first is complete.
+// samples, each within maxval, on the same stream, the parts of a row
+// adding up to it, and anything else is an INTERNAL ERROR. The image goes
+// to the stream's file a block at a time as its rows come, and the rest
+// when its last row is complete: a failure before that leaves the blocks
+// that had gone out, and nothing of an image smaller than a block. The
+// stream is the writer's until then: the program writes nothing else on
+// it. A process writes one image: a second is refused, even after the
+// first is complete. Memory does not grow with the width: a row whose
+// bytes, or whose plain digits at their longest, exceed PGM_PARTBYTES is
+// handed over in parts of at most that many.
 
 // Writes the header of a PGM image of cols samples by rows rows: binary
 // ("P5") unless forcePlain is set or the command line asked for -plain.
@@ -129,18 +134,24 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
 // otherwise two, most significant first.
 inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
 
-// Room for the next row as the binary raster's bytes: cols samples of
-// pgm_samplebytes(maxval) bytes each. The program writes exactly those
-// bytes there and then calls pgm_endrawrow, which holds them to maxval as
-// pgm_writepgmrow holds its samples, and appends them as the row in the
-// form the header announced (a plain image gets their digits). No other
-// call on the image may come between the two.
-unsigned char* pgm_beginrawrow(FILE* file, uint32_t cols, uint32_t maxval);
-void pgm_endrawrow(FILE* file);
+// The most bytes a part of a row takes, in either form.
+constexpr size_t PGM_PARTBYTES = size_t{64} * 1024;
 
-// Stores sample as sample number col of a raw row: one byte, or, where the
-// row is wide (two bytes a sample), two with the most significant first.
-// Inline, so that a loop of it vectorises.
+// Room for the next part of a row of cols samples as the binary raster's
+// bytes, of *room samples of pgm_samplebytes(maxval) bytes each: the rest
+// of the row, or as much of it as a part holds. The program writes the
+// first samples samples of the part there (at most *room) and then calls
+// pgm_endrawpart, which holds them to maxval as pgm_writepgmrow holds its
+// samples, and appends them in the form the header announced (a plain
+// image gets their digits). The row is complete once its parts add up to
+// cols samples. No other call on the image may come between the two, nor
+// between the parts of a row.
+unsigned char* pgm_beginrawpart(FILE* file, uint32_t cols, uint32_t maxval, uint32_t* room);
+void pgm_endrawpart(FILE* file, uint32_t samples);
+
+// Stores sample as sample number col of a raw part: one byte, or, where
+// the samples are wide (two bytes each), two with the most significant
+// first. Inline, so that a loop of it vectorises.
 inline __attribute__((always_inline)) void pgm_putrawsample(unsigned char* raw, size_t col,
                                                             gray sample, bool wide) {
     if (wide) {
@@ -151,9 +162,9 @@ inline __attribute__((always_inline)) void pgm_putrawsample(unsigned char* raw, 
     }
 }
 
-// Appends the row last appended times more. A program whose rows repeat
-// says so, and the row is neither computed, nor formatted, nor copied by
-// the program again.
+// Appends the row last appended times more, where it went in one part. A
+// program whose rows repeat says so, and the row is neither computed, nor
+// formatted, nor copied by the program again.
 void pgm_repeatrow(FILE* file, uint32_t times);
 
 // Delivers everything still buffered and closes the stream; any failure, now

@@ -679,7 +679,7 @@ TEST(Faults, ReaderThatLeavesEarlyEndsTheRun) {
     EXPECT_EQ(result.out.rfind("P5\n20000 20000\n255\n", 0), 0u);
 }
 
-TEST(Faults, RowTooLargeForTheMemoryLimit) {
+TEST(Memory, WideRowsRunWithinASmallAddressLimit) {
 #ifdef GRAYRAMP_SANITIZED
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
 #endif
@@ -688,38 +688,24 @@ TEST(Faults, RowTooLargeForTheMemoryLimit) {
 #endif
     if (underWine())
         GTEST_SKIP() << "Wine cannot start within an address-space limit this small";
+    // Rows of 40 MB binary and 120 MB plain, in a limit of 32 MiB of
+    // address space, the program's own code and libraries included: a row
+    // in parts, and no table of columns beside it.
     RunOptions options;
-    options.addressLimit = 256ul << 20;
-    // A row is its bytes in the output buffer, with a block more.
-    for (const char* kind : {"-lr", "-tb", "-ellipse"}) {
-        RunResult result = runGrayramp({kind, "300000000", "2"}, options);
-        EXPECT_EQ(result.exitStatus, 1) << kind;
-        EXPECT_EQ(result.out, "") << kind;
-        EXPECT_EQ(result.err,
-                  "grayramp: Cannot allocate the output buffer (300065584 bytes): Cannot "
-                  "allocate memory\n");
-    }
-    // The buffer fits but the rectangle's and ellipse's table of column
-    // terms, four bytes a sample, does not.
-    for (const char* kind : {"-rectangle", "-ellipse"}) {
-        RunResult result = runGrayramp({kind, "60000000", "2"}, options);
-        EXPECT_EQ(result.exitStatus, 1) << kind;
-        EXPECT_EQ(result.out, "") << kind;
-        EXPECT_EQ(result.err,
-                  "grayramp: Cannot allocate a row of 30000001 elements of 8 bytes each "
-                  "(240000008 bytes): Cannot allocate memory\n");
-    }
-    // An ordinary image is well inside the same limit.
-    RunResult result = runGrayramp({"-ellipse", "-maxval", "65535", "2000", "2000"}, options);
-    EXPECT_EQ(result.exitStatus, 0);
-    Pgm image = decodePgm(result.out);
-    EXPECT_TRUE(image.valid) << image.error;
-    // A row of 200 MB needs those bytes and no array of 4-byte samples
-    // beside them.
+    options.addressLimit = 32ul << 20;
     options.sink = Sink::DevNull;
-    result = runGrayramp({"-tb", "200000000", "2"}, options);
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> COMMANDS[] = {
+        {"-lr", "-maxval", "65535", "20000001", "2"},
+        {"-tb", "-maxval", "65535", "20000001", "3"},
+        {"-rectangle", "-maxval", "65535", "20000001", "2"},
+        {"-ellipse", "-maxval", "65535", "20000001", "2"},
+        {"-plain", "-rectangle", "-maxval", "65535", "20000001", "1"},
+    };
+    for (const std::vector<std::string>& args : COMMANDS) {
+        RunResult result = runGrayramp(args, options);
+        EXPECT_EQ(result.exitStatus, 0) << describe(args);
+        EXPECT_EQ(result.err, "") << describe(args);
+    }
 }
 
 // A pipe is widened only for output that it cannot hold whole, and only

@@ -143,8 +143,8 @@ TEST(NonBlockingOutput, HelpAndVersionWaitOutAFullOutput) {
 // it takes, and the plain form's table of digits is made for a plain image
 // alone: with every allocation of more than a quarter of a block refused,
 // -help, -version and small images of either form still go out, while an
-// image of more than a block, and a plain one of 16 bits, say what they
-// could not have.
+// image of more than a block, wide or not, and a plain one of 16 bits, say
+// what they could not have.
 TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
 #ifdef GRAYRAMP_SANITIZED
     GTEST_SKIP() << "the shim's allocator would stand in front of AddressSanitizer's";
@@ -165,6 +165,12 @@ TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
     EXPECT_EQ(
         blocks.err,
         "grayramp: Cannot allocate the output buffer (66584 bytes): Cannot allocate memory\n");
+    // A wide row needs a block and a part, and still says so in one line.
+    RunResult wide = runGrayramp({"-rectangle", "100000000", "2"}, options);
+    EXPECT_EQ(wide.exitStatus, 1);
+    EXPECT_EQ(
+        wide.err,
+        "grayramp: Cannot allocate the output buffer (131120 bytes): Cannot allocate memory\n");
     RunResult digits = runGrayramp({"-plain", "-lr", "-maxval", "65535", "1", "1"}, options);
     EXPECT_EQ(digits.exitStatus, 1);
     EXPECT_EQ(digits.err,

@@ -57,4 +57,20 @@ TEST(WholeImages, PlainFormFollowsTheRuleToo) {
                 expectImageFollowsTheRule(kind, shape, maxval, true);
 }
 
+TEST(WholeImages, RowsAboutThePartSizeFollowTheRule) {
+    // Rows of one part, of a part and a sample, and of two parts and a
+    // sample: PGM_PARTBYTES of one-byte samples, of two-byte ones, and of
+    // plain five-digit ones and their separators.
+    struct Wide {
+        uint32_t maxval;
+        bool plain;
+        uint32_t part;
+    };
+    const Wide WIDE[] = {{255, false, 65536}, {65535, false, 32768}, {65535, true, 10922}};
+    for (RampKind kind : {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE})
+        for (const Wide& wide : WIDE)
+            for (uint32_t width : {wide.part, wide.part + 1, 2 * wide.part + 1})
+                expectImageFollowsTheRule(kind, {width, 3}, wide.maxval, wide.plain);
+}
+
 }  // namespace

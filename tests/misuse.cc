@@ -6,6 +6,9 @@
 //                               a 3x2 image whose rows are S0 S1 S2, each
 //                               written as HOW says: "row" through
 //                               pgm_writepgmrow, "raw" as the raster's bytes
+//   misuse wide CASE            a 100000x2 image with maxval 200, whose
+//                               rows go in parts, written with the misuse
+//                               CASE names ("none" for none)
 //   misuse message N            a message of N bytes
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +42,11 @@ static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t m
         pgm_writepgmrow(stdout, row, cols, maxval, 0);
         return;
     }
-    unsigned char* bytes = pgm_beginrawrow(stdout, cols, maxval);
+    uint32_t room;
+    unsigned char* bytes = pgm_beginrawpart(stdout, cols, maxval, &room);
     for (size_t col = 0; col < cols; ++col)
         pgm_putrawsample(bytes, col, row[col], pgm_samplebytes(maxval) == 2);
-    pgm_endrawrow(stdout);
+    pgm_endrawpart(stdout, room);
 }
 
 // misuse samples: samples the header may or may not allow.
@@ -60,6 +64,45 @@ static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t m
     exit(0);
 }
 
+// The samples of a wide row: col % 201, within maxval 200.
+constexpr uint32_t WIDE_COLS = 100000;
+
+// The next part of a wide row, filled; returns the column after it.
+static uint32_t widePart(uint32_t first, uint32_t cols, const char* what) {
+    uint32_t room;
+    unsigned char* bytes = pgm_beginrawpart(stdout, cols, 200, &room);
+    for (uint32_t col = 0; col < room; ++col)
+        bytes[col] = (unsigned char)((first + col) % 201);
+    if (is(what, "above-maxval") && first <= 70000 && 70000 - first < room)
+        bytes[70000 - first] = 201;
+    pgm_endrawpart(stdout, is(what, "too-large") ? room + 1 : room);
+    return first + room;
+}
+
+// misuse wide: the promises of a row in parts.
+[[noreturn]] static void writeWide(const char* what) {
+    pgm_writepgminit(stdout, WIDE_COLS, 2, 200, 0);
+    uint32_t first = widePart(0, WIDE_COLS, what);
+    if (is(what, "close-mid-row"))
+        pm_close(stdout);
+    if (is(what, "row-mid-row")) {
+        static gray row[WIDE_COLS];
+        pgm_writepgmrow(stdout, row, WIDE_COLS, 200, 0);
+    }
+    if (is(what, "repeat-mid-row"))
+        pgm_repeatrow(stdout, 1);
+    while (first < WIDE_COLS)
+        first = widePart(first, is(what, "other-width") ? WIDE_COLS - 1 : WIDE_COLS, what);
+    if (is(what, "repeat"))
+        pgm_repeatrow(stdout, 1);
+    for (first = 0; first < WIDE_COLS;)
+        first = widePart(first, WIDE_COLS, what);
+    if (is(what, "more"))
+        widePart(0, WIDE_COLS, what);
+    pm_close(stdout);
+    exit(0);
+}
+
 int main(int argc, char** argv) {
     pgm_init(&argc, &argv);
     const char* what = argc > 1 ? argv[1] : "";
@@ -70,6 +113,8 @@ int main(int argc, char** argv) {
     }
     if (is(what, "samples"))
         writeSamples(argc, argv);
+    if (is(what, "wide"))
+        writeWide(argc > 2 ? argv[2] : "");
     if (is(what, "setup-size") || is(what, "setup-flags") || is(what, "unknown-kind"))
         misuseParser(what);
     if (is(what, "stdio-error")) {
@@ -83,8 +128,9 @@ int main(int argc, char** argv) {
     gray row[4] = {0, 128, 255, 7};
     if (is(what, "row-before-header"))
         pgm_writepgmrow(stdout, row, 3, 255, 0);
+    uint32_t room;
     if (is(what, "raw-before-header"))
-        pgm_beginrawrow(stdout, 3, 255);
+        pgm_beginrawpart(stdout, 3, 255, &room);
     if (is(what, "stdio-first"))
         fputs("stdio ", stdout);
     pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, 0);
@@ -95,13 +141,13 @@ int main(int argc, char** argv) {
     if (is(what, "other-stream"))
         pgm_writepgmrow(stderr, row, 3, 255, 0);
     if (is(what, "raw-end-unbegun"))
-        pgm_endrawrow(stdout);
+        pgm_endrawpart(stdout, 3);
     if (strncmp(what, "raw", 3) == 0) {
         // The first row as the raster's bytes.
-        unsigned char* bytes = pgm_beginrawrow(stdout, is(what, "raw-wider") ? 4 : 3,
-                                               is(what, "raw-other-maxval") ? 256 : 255);
+        unsigned char* bytes = pgm_beginrawpart(stdout, is(what, "raw-wider") ? 4 : 3,
+                                                is(what, "raw-other-maxval") ? 256 : 255, &room);
         if (is(what, "raw-twice"))
-            pgm_beginrawrow(stdout, 3, maxval);
+            pgm_beginrawpart(stdout, 3, maxval, &room);
         if (is(what, "raw-then-row"))
             pgm_writepgmrow(stdout, row, 3, maxval, 0);
         if (is(what, "raw-then-repeat"))
@@ -111,8 +157,8 @@ int main(int argc, char** argv) {
         for (size_t col = 0; col < 3; ++col)
             pgm_putrawsample(bytes, col, row[col], false);
         if (is(what, "raw-end-other-stream"))
-            pgm_endrawrow(stderr);
-        pgm_endrawrow(stdout);
+            pgm_endrawpart(stderr, room);
+        pgm_endrawpart(stdout, is(what, "raw-too-large") ? room + 1 : room);
     } else {
         pgm_writepgmrow(stdout, row, is(what, "wider") ? 4 : 3,
                         is(what, "other-maxval") ? 256 : 255, 0);
@@ -126,7 +172,7 @@ int main(int argc, char** argv) {
     if (is(what, "more-repeated"))
         pgm_repeatrow(stdout, 1);
     if (is(what, "raw-more"))
-        pgm_beginrawrow(stdout, 3, 255);
+        pgm_beginrawpart(stdout, 3, 255, &room);
     pm_close(stdout);
     exit(0);
 }

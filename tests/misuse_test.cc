@@ -34,13 +34,14 @@ const Misuse MISUSES[] = {
     {{"maxval-65536"}, "maxval 65536 is outside 1 to 65535", false},
     {{"raw-wider"}, "a raw PGM row of 4 samples with maxval 255 for an image of 3 samples with maxval 255", false},
     {{"raw-other-maxval"}, "a raw PGM row of 3 samples with maxval 256 for an image of 3 samples with maxval 255", false},
-    {{"raw-before-header"}, "a raw PGM row begun for a stream whose header was not written", false},
-    {{"raw-more"}, "a raw PGM row begun beyond the 2 rows that the header announced", true},
-    {{"raw-end-unbegun"}, "a raw PGM row ended that was not begun", false},
-    {{"raw-end-other-stream"}, "a raw PGM row ended that was not begun", false},
-    {{"raw-twice"}, "a raw PGM row begun while a raw PGM row was open", false},
-    {{"raw-then-row"}, "a PGM row written while a raw PGM row was open", false},
-    {{"raw-then-repeat"}, "a PGM row repeated while a raw PGM row was open", false},
+    {{"raw-before-header"}, "a raw PGM part begun for a stream whose header was not written", false},
+    {{"raw-more"}, "a raw PGM part begun beyond the 2 rows that the header announced", true},
+    {{"raw-end-unbegun"}, "a raw PGM part ended that was not begun", false},
+    {{"raw-end-other-stream"}, "a raw PGM part ended that was not begun", false},
+    {{"raw-twice"}, "a raw PGM part begun while a raw PGM part was open", false},
+    {{"raw-too-large"}, "a raw PGM part of 4 samples ended in room for 3", false},
+    {{"raw-then-row"}, "a PGM row written while a raw PGM part was open", false},
+    {{"raw-then-repeat"}, "a PGM row repeated while a raw PGM part was open", false},
     {{"raw-then-close"}, "standard output was closed before its PGM image was complete", false},
     {{"setup-size"}, "option parser called with a setup it does not know", false},
     {{"setup-flags"}, "option parser called with a setup it does not know", false},
@@ -89,6 +90,51 @@ TEST(WriterContract, EachBrokenPromiseIsAnInternalError) {
         EXPECT_EQ(result.err, std::string("misuse: INTERNAL ERROR - ") + misuse.message + "\n");
         // A small image goes out only once it is whole.
         EXPECT_EQ(result.out, misuse.delivered ? WHOLE : "");
+    }
+}
+
+// The promises of a row in parts, in an image of 100000 samples a row
+// (maxval 200), whose rows go in two parts: the first part's bytes have
+// gone out, so the image is cut short, never whole. One line a case.
+// clang-format off
+const Misuse WIDE_MISUSES[] = {
+    {{"wide", "too-large"}, "a raw PGM part of 65537 samples ended in room for 65536", false},
+    {{"wide", "close-mid-row"}, "standard output was closed before its PGM image was complete", false},
+    {{"wide", "row-mid-row"}, "a PGM row written while a raw PGM row was open", false},
+    {{"wide", "repeat-mid-row"}, "a PGM row repeated while a raw PGM row was open", false},
+    {{"wide", "other-width"}, "a raw PGM row of 99999 samples with maxval 200 for an image of 100000 samples with maxval 200", false},
+    {{"wide", "repeat"}, "a PGM row repeated that went in parts", false},
+    {{"wide", "above-maxval"}, "sample 201 in column 70000 of a PGM row is above maxval 200", false},
+    {{"-plain", "wide", "above-maxval"}, "sample 201 in column 70000 of a PGM row is above maxval 200", false},
+    {{"wide", "more"}, "a raw PGM part begun beyond the 2 rows that the header announced", true},
+};
+// clang-format on
+
+TEST(WriterContract, EachBrokenPromiseOfARowInPartsIsAnInternalError) {
+    // The image as misuse writes it when it keeps its promises: samples
+    // col % 201, rows in parts, whole and valid in either form.
+    std::string whole[2];
+    for (bool plain : {false, true}) {
+        RunResult result = runMisuse(plain ? std::vector<std::string>{"-plain", "wide", "none"}
+                                           : std::vector<std::string>{"wide", "none"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        Pgm image = decodePgm(result.out);
+        ASSERT_TRUE(image.valid) << image.error;
+        ASSERT_EQ(image.samples.size(), 200000u);
+        for (size_t i = 0; i < image.samples.size(); ++i)
+            ASSERT_EQ(image.samples[i], i % 100000 % 201) << "sample " << i;
+        whole[plain ? 1 : 0] = result.out;
+    }
+    for (const Misuse& misuse : WIDE_MISUSES) {
+        SCOPED_TRACE(describe(misuse.args));
+        RunResult result = runMisuse(misuse.args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, std::string("misuse: INTERNAL ERROR - ") + misuse.message + "\n");
+        const std::string& expected = whole[misuse.args[0] == "-plain" ? 1 : 0];
+        if (misuse.delivered)
+            EXPECT_TRUE(result.out == expected);
+        else
+            EXPECT_LT(result.out.size(), expected.size());
     }
 }
 
