@@ -93,14 +93,18 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
 
 bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
 
+// The widest row whose column terms are kept, in a table of at most
+// 256 KiB: its rows, in one part or in several, are made from the table.
+// A wider row computes each column's term for every row, as rampSample
+// does, so that the memory does not grow with the width.
+constexpr uint32_t TABLE_WIDTH = 65536;
+
 void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->request = *request;
     rows->halfWidth = request->width >> 1;
     rows->halfHeight = request->height >> 1;
     rows->columnTerm = nullptr;
-    // A row of more samples than PGM_PARTBYTES has more bytes too, so the
-    // writer takes it in parts, which are made without the table.
-    if (!rampMirrored(request->kind) || request->width > PGM_PARTBYTES)
+    if (!rampMirrored(request->kind) || request->width > TABLE_WIDTH)
         return;
     // Columns 0 to halfWidth: the rest of a row mirrors them.
     rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
@@ -142,37 +146,134 @@ static inline __attribute__((always_inline)) void mirrorRow(unsigned char* __res
         right[done] = left[half - 1 - done];
 }
 
-// The row of a mirrored ramp of kind Kind: columns 0 to the centre from
-// the column table, the rest their mirror.
+// Reverses the order of the n samples at bytes, in place: eight bytes at a
+// time from both ends, reversed as words, then the middle a byte at a time;
+// two-byte samples a sample at a time.
+template <bool Wide>
+static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
+    if (Wide) {
+        for (size_t i = 0; i < n / 2; ++i) {
+            uint16_t front, back;
+            memcpy(&front, bytes + 2 * i, 2);
+            memcpy(&back, bytes + 2 * (n - 1 - i), 2);
+            memcpy(bytes + 2 * i, &back, 2);
+            memcpy(bytes + 2 * (n - 1 - i), &front, 2);
+        }
+        return;
+    }
+    size_t low = 0, high = n;
+    for (; high - low >= 16; low += 8, high -= 8) {
+        uint64_t front, back;
+        memcpy(&front, bytes + low, 8);
+        memcpy(&back, bytes + high - 8, 8);
+        front = __builtin_bswap64(front);
+        back = __builtin_bswap64(back);
+        memcpy(bytes + low, &back, 8);
+        memcpy(bytes + high - 8, &front, 8);
+    }
+    for (; high - low >= 2; ++low, --high) {
+        unsigned char front = bytes[low];
+        bytes[low] = bytes[high - 1];
+        bytes[high - 1] = front;
+    }
+}
+
+// Columns first to end - 1 of a mirrored ramp's row from the column
+// table: a column right of the centre has the term of the column as far
+// left of it.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillMirroredRow(const RampRows* rows,
-                                                                  uint32_t row,
-                                                                  unsigned char* __restrict out) {
+static inline __attribute__((always_inline)) void fillFromTable(const RampRows* rows,
+                                                                double rowTerm, uint32_t first,
+                                                                uint32_t end,
+                                                                unsigned char* __restrict out) {
     double maxval = rows->request.maxval;
     const double* __restrict columnTerm = rows->columnTerm;
     uint32_t half = rows->halfWidth;
-    double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
-    for (uint32_t col = 0; col <= half; ++col)
-        // The analyser does not see that rampBeginRows made the table for
-        // these kinds. NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-        pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm[col], maxval), Wide);
-    mirrorRow<Wide>(out, rows->request.width, half);
+    uint32_t leftEnd = end < half + 1 ? end : half + 1;
+    // The analyser does not see that rampBeginRows made the table for
+    // these kinds. NOLINTBEGIN(clang-analyzer-core.NullDereference)
+    size_t left = first < leftEnd ? leftEnd - first : 0;
+    const double* __restrict terms = columnTerm + first;
+    for (size_t i = 0; i < left; ++i)
+        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
+    // The right side holds the samples of the columns as far left of the
+    // centre, in the other order: they are made in their own order, from
+    // the table, and then reversed in place.
+    size_t start = first + left;
+    size_t right = end - start;
+    const double* __restrict mirror = columnTerm + (2 * (size_t)half + 1 - end);
+    for (size_t i = 0; i < right; ++i)
+        pgm_putrawsample(out, left + i, mirroredLevel(Kind, rowTerm, mirror[i], maxval), Wide);
+    reverseSamples<Wide>(out + left * (Wide ? 2 : 1), right);
+    // NOLINTEND(clang-analyzer-core.NullDereference)
 }
 
-// Columns first to first + count - 1 of a mirrored ramp's row, each
-// column's term computed as rampSample computes it: a part of a row too
-// wide for the table.
+// Columns first to first + count - 1 of a mirrored ramp's row: a whole
+// row from the table, its left half and then their mirror; a part of a
+// row from the table; a part of a row too wide for the table, each
+// column's term computed as rampSample computes it.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillMirroredPart(const RampRows* rows,
-                                                                   uint32_t row, uint32_t first,
-                                                                   uint32_t count,
-                                                                   unsigned char* __restrict out) {
-    double maxval = rows->request.maxval;
+static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
+                                                               uint32_t first, uint32_t count,
+                                                               unsigned char* __restrict out) {
     uint32_t half = rows->halfWidth;
     double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
+    if (rows->columnTerm != nullptr && count == rows->request.width) {
+        fillFromTable<Wide, Kind>(rows, rowTerm, 0, half + 1, out);
+        mirrorRow<Wide>(out, rows->request.width, half);
+        return;
+    }
+    if (rows->columnTerm != nullptr) {
+        fillFromTable<Wide, Kind>(rows, rowTerm, first, first + count, out);
+        return;
+    }
+    double maxval = rows->request.maxval;
     for (uint32_t col = 0; col < count; ++col) {
         double columnTerm = axisTerm(Kind, relativeDistance(half, first + col));
         pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm, maxval), Wide);
+    }
+}
+
+// Columns first to first + count - 1 of a -lr row: linearLevel of each
+// without a division each. From one column to the next, col * maxval grows
+// by maxval, so its quotient by the divisor grows by maxval's quotient,
+// and by one more where the remainders carry: the same integers, exactly.
+// Where the row is many times wider than maxval, the level holds for runs
+// of many columns, each ending where the remainder reaches the divisor,
+// and a run is filled as one value (a memset, for one byte a sample).
+template <bool Wide>
+static inline __attribute__((always_inline)) void fillLinear(const RampRequest* request,
+                                                             uint32_t first, uint32_t count,
+                                                             unsigned char* __restrict out) {
+    uint64_t maxval = request->maxval;
+    uint64_t divisor = request->width > 1 ? request->width - 1 : 1;
+    uint64_t product = (uint64_t)first * maxval;
+    uint64_t level = product / divisor, rest = product % divisor;
+    if (divisor >= 16 * maxval) {
+        for (uint32_t col = 0; col < count;) {
+            // The columns until rest + n * maxval reaches the divisor.
+            uint64_t run = (divisor - rest + maxval - 1) / maxval;
+            uint32_t n = run < count - col ? (uint32_t)run : count - col;
+            for (uint32_t i = 0; i < n; ++i)
+                pgm_putrawsample(out, col + i, (gray)level, Wide);
+            col += n;
+            rest += n * maxval;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++level;
+            }
+        }
+        return;
+    }
+    uint64_t stepLevel = maxval / divisor, stepRest = maxval % divisor;
+    for (uint32_t col = 0; col < count; ++col) {
+        pgm_putrawsample(out, col, (gray)level, Wide);
+        level += stepLevel;
+        rest += stepRest;
+        if (rest >= divisor) {
+            rest -= divisor;
+            ++level;
+        }
     }
 }
 
@@ -187,29 +288,10 @@ static inline __attribute__((always_inline)) void fillPartAs(const RampRows* row
                                                              uint32_t first, uint32_t count,
                                                              unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
-    uint32_t width = request->width;
-    bool whole = count == width && rows->columnTerm != nullptr;
     switch (request->kind) {
-    case RAMP_LEFT_RIGHT: {
-        // linearLevel of every column without a division each: from one
-        // column to the next, pos * maxval grows by maxval, so its
-        // quotient by the divisor grows by maxval's quotient, and by one
-        // more where the remainders carry. The same integers, exactly.
-        uint64_t divisor = width > 1 ? width - 1 : 1;
-        uint64_t product = (uint64_t)first * request->maxval;
-        uint64_t level = product / divisor, rest = product % divisor;
-        uint64_t stepLevel = request->maxval / divisor, stepRest = request->maxval % divisor;
-        for (uint32_t col = 0; col < count; ++col) {
-            pgm_putrawsample(out, col, (gray)level, Wide);
-            level += stepLevel;
-            rest += stepRest;
-            if (rest >= divisor) {
-                rest -= divisor;
-                ++level;
-            }
-        }
+    case RAMP_LEFT_RIGHT:
+        fillLinear<Wide>(request, first, count, out);
         return;
-    }
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
         for (uint32_t col = 0; col < count; ++col)
@@ -217,16 +299,10 @@ static inline __attribute__((always_inline)) void fillPartAs(const RampRows* row
         return;
     }
     case RAMP_RECTANGLE:
-        if (whole)
-            fillMirroredRow<Wide, RAMP_RECTANGLE>(rows, row, out);
-        else
-            fillMirroredPart<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
+        fillMirrored<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
         return;
     case RAMP_ELLIPSE:
-        if (whole)
-            fillMirroredRow<Wide, RAMP_ELLIPSE>(rows, row, out);
-        else
-            fillMirroredPart<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
+        fillMirrored<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
         return;
     }
 }

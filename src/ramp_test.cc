@@ -223,6 +223,19 @@ TEST(FilledParts, MatchRampSampleAboutThePartSize) {
     }
 }
 
+TEST(FilledParts, MatchRampSampleInPartsOfAnySize) {
+    // Parts that begin and end anywhere: left of the centre, across it and
+    // right of it, where the table's mirror is reversed in place, its ends
+    // and its middle of every length; and -lr's runs begun in between.
+    const uint32_t widths[] = {2, 3, 17, 34, 35, 301, 1000, 5000};
+    const uint32_t parts[] = {1, 2, 3, 5, 8, 15, 16, 17, 33, 100};
+    for (RampKind kind : KINDS)
+        for (uint32_t width : widths)
+            for (uint32_t part : parts)
+                for (uint32_t maxval : {1u, 255u, 65535u})
+                    expectPartsMatch({kind, width, 3, maxval}, part, 0, 3);
+}
+
 TEST(FilledParts, MatchRampSampleOnTheWidestRow) {
     // Parts from the left end, about the centre and at the right end of a
     // row of 4294967295 samples, whose distances pass 2^31.
