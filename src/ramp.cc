@@ -238,9 +238,10 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
 // without a division each. From one column to the next, col * maxval grows
 // by maxval, so its quotient by the divisor grows by maxval's quotient,
 // and by one more where the remainders carry: the same integers, exactly.
-// Where the row is many times wider than maxval, the level holds for runs
-// of many columns, each ending where the remainder reaches the divisor,
-// and a run is filled as one value (a memset, for one byte a sample).
+// Where the divisor is at least four times maxval, the level holds for
+// runs of four columns or more, each ending where the remainder reaches
+// the divisor: a run is filled as one value (a memset, for one byte a
+// sample), for a division a run.
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillLinear(const RampRequest* request,
                                                              uint32_t first, uint32_t count,
@@ -249,13 +250,14 @@ static inline __attribute__((always_inline)) void fillLinear(const RampRequest* 
     uint64_t divisor = request->width > 1 ? request->width - 1 : 1;
     uint64_t product = (uint64_t)first * maxval;
     uint64_t level = product / divisor, rest = product % divisor;
-    if (divisor >= 16 * maxval) {
+    if (divisor >= 4 * maxval) {
         for (uint32_t col = 0; col < count;) {
             // The columns until rest + n * maxval reaches the divisor.
             uint64_t run = (divisor - rest + maxval - 1) / maxval;
             uint32_t n = run < count - col ? (uint32_t)run : count - col;
-            for (uint32_t i = 0; i < n; ++i)
-                pgm_putrawsample(out, col + i, (gray)level, Wide);
+            unsigned char* __restrict runBytes = out + (size_t)col * (Wide ? 2 : 1);
+            for (size_t i = 0; i < n; ++i)
+                pgm_putrawsample(runBytes, i, (gray)level, Wide);
             col += n;
             rest += n * maxval;
             if (rest >= divisor) {
