@@ -31,19 +31,18 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
 bool rampMirrored(RampKind kind);
 
 // What making a row needs, worked out once before the first row: the centre,
-// and for the mirrored ramps, where a row can be one part, each column's
-// term, so that their row divides once (for its own distance) rather than
-// once a sample. A -tb row divides once too, and a -lr row once a part,
-// stepping from column to column, and is made once an image where it is
-// one part. A row in parts is made column by column, the mirrored ramps'
-// terms computed for each column as the rule computes them, and again for
-// every row.
+// and for the mirrored ramps up to 65536 samples wide each column's term,
+// so that their row divides once (for its own distance) rather than once a
+// sample. A -tb row divides once too, and a -lr row once a run of equal
+// levels or once a part, stepping from column to column; both are made
+// once an image where they are one part. A wider mirrored row computes
+// each column's term as the rule computes it, for every row.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column
     uint32_t halfHeight;  // the centre row
-    double* columnTerm;   // mirrored ramps no wider than PGM_PARTBYTES samples: x (rectangle)
-                          // or x*x (ellipse) of columns 0 to halfWidth; null otherwise
+    double* columnTerm;   // mirrored ramps up to 65536 samples wide: x (rectangle) or x*x
+                          // (ellipse) of columns 0 to halfWidth; null otherwise
 };
 
 void rampBeginRows(const RampRequest* request, RampRows* rows);
