@@ -218,13 +218,13 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
                                                                unsigned char* __restrict out) {
     uint32_t half = rows->halfWidth;
     double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
-    if (rows->columnTerm != nullptr && count == rows->request.width) {
+    if (rows->columnTerm != nullptr) {
+        if (count < rows->request.width) {
+            fillFromTable<Wide, Kind>(rows, rowTerm, first, first + count, out);
+            return;
+        }
         fillFromTable<Wide, Kind>(rows, rowTerm, 0, half + 1, out);
         mirrorRow<Wide>(out, rows->request.width, half);
-        return;
-    }
-    if (rows->columnTerm != nullptr) {
-        fillFromTable<Wide, Kind>(rows, rowTerm, first, first + count, out);
         return;
     }
     double maxval = rows->request.maxval;
@@ -283,8 +283,7 @@ static inline __attribute__((always_inline)) void fillLinear(const RampRequest* 
 // compiled for every code path. Each sample of -tb, the rectangle and the
 // ellipse goes through the same operations on the same operands as in
 // rampSample, and -lr's integers are rampSample's, so the paths agree
-// with it bit for bit. A mirrored row that is whole, and has its table,
-// is made from the table and mirrored.
+// with it bit for bit.
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillPartAs(const RampRows* rows, uint32_t row,
                                                              uint32_t first, uint32_t count,
