@@ -12,9 +12,9 @@ the document and the line. 77: no groff to show the man page.
 
 import os
 import re
-import shutil
-import subprocess
 import sys
+
+import man_page
 
 PAGE = "docs/grayramp.1"
 # The documents that point to the man page for these facts.
@@ -26,18 +26,6 @@ IMAGE = r"(-lr|-tb|-rectangle|-ellipse) (\d+) (\d+)"
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
-
-
-def page_sections(source):
-    """The man page as groff shows it, for every system: its sections'
-    text, each in one line."""
-    text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-rLL=2000n",
-                           os.path.join(source, PAGE)], check=True, capture_output=True).stdout
-    text = text.decode("utf-8").replace("\u2212", "-").replace("\u2010", "-")
-    sections = {}
-    for match in re.finditer(r"^(\S[^\n]*)\n(.*?)(?=^\S|\Z)", text, re.M | re.S):
-        sections[match.group(1).strip()] = re.sub(r"\s+", " ", match.group(2))
-    return sections
 
 
 def facts(sections):
@@ -74,10 +62,7 @@ def main():
         print(__doc__)
         sys.exit(2)
     source = sys.argv[1]
-    if shutil.which("groff") is None:
-        print("groff is not installed: skipped")
-        sys.exit(77)
-    sections = page_sections(source)
+    sections = man_page.sections(man_page.shown(os.path.join(source, PAGE)))
     copies = 0
     for what, home, there, pattern in facts(sections):
         if not re.search(there, sections.get(home, "")):

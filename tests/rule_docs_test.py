@@ -17,10 +17,11 @@ are. 77: no groff to show the man page.
 
 import ast
 import re
-from fractions import Fraction
-import shutil
 import subprocess
 import sys
+from fractions import Fraction
+
+import man_page
 
 # The ramps whose rule this test knows: the program's, as -help lists them
 # (a new ramp fails the test until it is here and in rule()).
@@ -60,20 +61,10 @@ def fail(message):
 
 
 def document_text(kind, path):
-    if kind == "readme":
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-    else:
-        groff = shutil.which("groff")
-        if groff is None:
-            print("groff is not installed: skipped")
-            sys.exit(77)
-        # As man shows it, plain, on lines long enough not to break a
-        # formula, and without hyphenation, which would break a word.
-        text = subprocess.run([groff, "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-rLL=200n", path],
-                              check=True, capture_output=True).stdout.decode("utf-8")
-    # The minus sign and the hyphen as the formulas' minus.
-    return text.replace("\u2212", "-").replace("\u2010", "-")
+    if kind == "man":
+        return man_page.shown(path, width=200)
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 def formulas(text):
