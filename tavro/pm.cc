@@ -315,10 +315,11 @@ static bool passesSizeLimit(size_t n) {
 // Hands the line to standard error as the transport hands a block to
 // standard output: waited for where it is non-blocking and full, resumed
 // after a partial write. A failure has nowhere to be told, and the status
-// stays 1 whatever standard error is: a reader that has gone, or a file
-// at its size limit, fails the write rather than end the run by SIGPIPE
-// or SIGXFSZ; a file with less room under its limit than the line takes
-// gets none of it.
+// stays 1 whatever standard error is: a reader that has gone fails the
+// write rather than end the run by SIGPIPE, and a file with less room
+// under its size limit than the line takes gets none of it (where another
+// writer's bytes took that room meanwhile, the write fails rather than
+// end the run by SIGXFSZ).
 static void writeLine(const char* bytes, size_t n) {
     // What the program wrote to standard error through stdio comes first.
     fflush(stderr);
