@@ -28,6 +28,7 @@ A name is told from ordinary text by its shape:
 Each failure names the document and the line.
 """
 
+import difflib
 import fnmatch
 import json
 import os
@@ -79,7 +80,8 @@ class Tree:
         self.tops = {f.split("/")[0] for f in self.files}
         self.basenames = {os.path.basename(f) for f in self.files}
         self.stems = {n.split(".")[0] for f in self.files for n in f.split("/")}
-        documents = set(MARKDOWN + PLAIN) | {os.path.relpath(os.path.realpath(__file__), source)}
+        # Not the documents, nor this test, which names a name or two as examples.
+        documents = set(MARKDOWN + PLAIN) | {os.path.relpath(os.path.realpath(__file__), os.path.realpath(source))}
         words = set()
         for f in self.files:
             if f in documents:
@@ -103,16 +105,21 @@ class Tree:
         self.presets = {p["name"] for kind, ps in presets.items() if kind.endswith("Presets") for p in ps
                         if not p.get("hidden")}
 
-    def path(self, name):
-        """Whether a path names a file or directory of the tree."""
+    def path(self, name, placeholders=True):
+        """Whether a path names a file or directory of the tree; an
+        upper-case word that is not a misspelt name of the tree (NAME, not
+        CONTRIBUTNG) stands for any name."""
         name = name.rstrip("/")
         if name in self.dirs or name in self.files:
             return True
-        parts = []
-        for part in name.split("/"):
-            part = PLACEHOLDER.sub(lambda m: m.group(0) if m.group(0) in self.stems else "*", part)
-            parts.append(part)
-        pattern = "/".join(parts)
+        if not placeholders:
+            return False
+
+        def placeholder(m):
+            word = m.group(0)
+            return word if difflib.get_close_matches(word, self.stems, cutoff=0.8) else "*"
+
+        pattern = PLACEHOLDER.sub(placeholder, name)
         return any(fnmatch.fnmatchcase(f, pattern) for f in self.files | self.dirs
                    if f.count("/") == pattern.count("/"))
 
@@ -184,7 +191,7 @@ def code_name(tree, span):
         found = any(s == suite and (case == "*" or c == case) for s, c in tree.gtests)
         return None if found else "the test " + span
     if CTEST.fullmatch(span):
-        return None if test_matches(span, tree.tests) else "the test " + span
+        return None if test_matches(span, tree.tests) else "the test (or file) " + span
     if IDENTIFIER.fullmatch(span):
         name = span.removesuffix("()")
         return None if name in tree.words else name
@@ -228,46 +235,47 @@ def anchors(text):
     return result
 
 
-def line_of(text, offset):
-    return text.count("\n", 0, offset) + 1
-
-
 def check(tree, document, failures):
     with open(os.path.join(tree.source, document), encoding="utf-8") as f:
         text = f.read()
-    fail = lambda offset, what: failures.append("%s:%d: %s" % (document, line_of(text, offset), what))
+    def fail(where, offset, what):
+        failures.append("%s:%d: %s" % (document, where.count("\n", 0, offset) + 1, what))
+
     plain = text
     if document.endswith(".1"):
         plain = re.sub(r"\\[-e]", lambda m: "-" if m.group(0) == "\\-" else "\\", text)
         plain = re.sub(r"\\f[BIRP]|\\&|\\c", lambda m: " " * len(m.group(0)), plain)
     for m in PATH.finditer(plain):
         name = m.group(1).rstrip(".")
+        if plain.endswith("](", 0, m.start(1)):
+            continue  # a link's target, checked as a link below
         if name.split("/")[0] in tree.tops and not tree.path(name):
-            fail(m.start(1), "%s is no file or directory of the tree" % name)
+            fail(plain, m.start(1), "%s is no file or directory of the tree" % name)
     for m in PRESET.finditer(plain):
         if m.group(1) not in tree.presets:
-            fail(m.start(1), "--preset %s: no such preset in CMakePresets.json" % m.group(1))
+            fail(plain, m.start(1), "--preset %s: no such preset in CMakePresets.json" % m.group(1))
     if document not in MARKDOWN:
         for m in re.finditer(r"(?<![\w./-])([\w-]+\.(?:%s))\b" % "|".join(SOURCE_EXTENSIONS), plain):
             if m.group(1) not in tree.basenames:
-                fail(m.start(1), "%s is no file of the tree" % m.group(1))
+                fail(plain, m.start(1), "%s is no file of the tree" % m.group(1))
         return
     lines = text.split("\n")
     code = code_blocks(lines)
-    prose = "\n".join("" if is_code else line for line, is_code in zip(lines, code))
+    # The code blocks blanked, each offset kept.
+    prose = "\n".join(" " * len(line) if is_code else line for line, is_code in zip(lines, code))
     spans = list(re.finditer(r"(?<!`)`([^`]+)`(?!`)", prose))
     for m in spans:
-        if "\n\n" in m.group(1):
+        if re.search(r"\n\s*\n", m.group(1)):
             continue
         span = " ".join(m.group(1).split())
         words = span.split(" ")
         if "-R" in words[:-1] and words[0] == "ctest":
             for alternative in words[words.index("-R") + 1].strip("'\"").split("|"):
                 if not any(re.search(alternative, n) for n in tree.tests):
-                    fail(m.start(1), "ctest -R %s matches no test of tests/CMakeLists.txt" % alternative)
+                    fail(text, m.start(1), "ctest -R %s matches no test of tests/CMakeLists.txt" % alternative)
         why = code_name(tree, span)
         if why:
-            fail(m.start(1), "`%s`: %s is nowhere in the tree" % (span, why))
+            fail(text, m.start(1), "`%s`: %s is nowhere in the tree" % (span, why))
     # Links, but not what a code span holds.
     linkable = prose
     for m in spans:
@@ -279,13 +287,13 @@ def check(tree, document, failures):
             continue
         path, _, anchor = target.partition("#")
         where = os.path.normpath(os.path.join(os.path.dirname(document), path)) if path else document
-        if not tree.path(where) or where.startswith(".."):
-            fail(offset, "the link %s goes to %s, no file of the tree" % (target, where))
+        if not tree.path(where, placeholders=False) or where.startswith(".."):
+            fail(text, offset, "the link %s goes to %s, no file of the tree" % (target, where))
             continue
         if anchor:
             with open(os.path.join(tree.source, where), encoding="utf-8") as f:
                 if anchor not in anchors(f.read()):
-                    fail(offset, "the link %s goes to no heading of %s" % (target, where))
+                    fail(text, offset, "the link %s goes to no heading of %s" % (target, where))
 
 
 def main():
