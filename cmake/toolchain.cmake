@@ -10,7 +10,8 @@
 get_filename_component(grayramp_platform ${CMAKE_PARENT_LIST_FILE} NAME_WLE)
 include(${CMAKE_CURRENT_LIST_DIR}/platforms.cmake)
 if(NOT grayramp_platform IN_LIST GRAYRAMP_PLATFORMS)
-  message(FATAL_ERROR "${CMAKE_PARENT_LIST_FILE}: cmake/platforms.txt has no line for ${grayramp_platform}")
+  message(FATAL_ERROR "cmake/toolchains/${grayramp_platform}.cmake: cmake/platforms.txt has no line for "
+                      "${grayramp_platform}")
 endif()
 set(grayramp_triple ${grayramp_triple_${grayramp_platform}})
 set(grayramp_emulator ${grayramp_emulator_${grayramp_platform}})
