@@ -14,8 +14,9 @@
 # with nothing of this test's environment, as a login starts it: the
 # program found on the PATH, its man page found by man, and Tab on
 # "grayramp -", in an interactive login under tmux, offering every option.
-# 77: the shell, or tmux, is missing, or a part could not be tried (no man;
-# an /etc/skel/.profile that does not put ~/.local/bin on the PATH).
+# 77: the shell, or tmux, is missing, or a part could not be tried (no man,
+# no bash-completion for bash; an /etc/skel/.profile that does not put
+# ~/.local/bin on the PATH, as the lines for bash and zsh expect).
 set -u
 form=table
 if [ "${1-}" = install ]; then
@@ -416,7 +417,7 @@ PATH=/usr/local/bin:/usr/bin:/bin:/usr/games TERM=\"\$TERM\" '$shell_path' -l" |
     [ $tries -le 1000 ] || break
     sleep 0.01
     screen=$(tmux -S "$tmux_socket" capture-pane -p)
-    got=$(printf '%s\n' "$screen" | tr -s ' \t' '\n\n' | grep -x -- '-[a-z]*[a-z]' | LC_ALL=C sort -u | tr '\n' ' ')
+    got=$(printf '%s\n' "$screen" | tr -s ' \t' '\n' | grep -x -- '-[a-z]*[a-z]' | LC_ALL=C sort -u | tr '\n' ' ')
     got=${got% }
   done
   tmux -S "$tmux_socket" kill-server
@@ -489,7 +490,7 @@ run_install() {
       untried='bash-completion is not installed: its folder under /usr not tried'
     fi
     ;;
-  zsh) in_list 'under /usr, the fpath' "$(login "$work/empty" -f -c 'print -rl -- $fpath')" "$packaged" || failed=1 ;;
+  zsh) in_list 'under /usr, the fpath' "$(login "$work/empty" -c 'print -rl -- $fpath')" "$packaged" || failed=1 ;;
   fish) in_list 'under /usr, the complete path' \
     "$(login "$work/empty" -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1 ;;
   esac
