@@ -83,9 +83,9 @@ extern const char pm_progversion[];
 void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSize, uint32_t flags);
 
 // Prints "PROGRAM: MESSAGE" and a newline on standard error, as one line
-// that shows control characters, invisible Unicode characters, bytes that
-// are no UTF-8 and a backslash escaped (\n, \t, \\, \xHH), and a colon
-// before a space in PROGRAM as \x3a, and exits with status 1. The line
+// in which whatever could make it misread shows escaped (which bytes, and
+// how, grayramp's man page says, in DIAGNOSTICS, and pm_test.cc holds),
+// and exits with status 1. The line
 // goes out in one write where memory allows, waited for where standard
 // error is non-blocking and full, and on Windows to a console as UTF-16;
 // where the memory for a long one cannot be had, it is cut to 4096 bytes
