@@ -1,6 +1,7 @@
 #include "ramp.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,17 +29,16 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
     return (gray)((uint64_t)pos * maxval / divisor);
 }
 
-// How far pos lies from center, relative to center: 0 at the centre, 1 at
-// the first line. A half-size of 0 means an image one line across, whose
-// only line is the centre, so its distance is 0 (the ratio itself would be
-// 0/0). The difference is the larger less the smaller, which cannot wrap
-// however large the image, and is a 32-bit number: its conversion to
-// double, exact, vectorises where a 64-bit one would not.
-static inline double relativeDistance(uint32_t center, uint32_t pos) {
+// How far a line lies from center, difference lines away, relative to
+// center: 0 at the centre, 1 at the first line. A half-size of 0 means an
+// image one line across, whose only line is the centre, so its distance is
+// 0 (the ratio itself would be 0/0). The difference is a 32-bit number,
+// the larger less the smaller, which cannot wrap however large the image;
+// it comes as a double, which holds it exactly.
+static inline double relativeDistance(uint32_t center, double difference) {
     if (center == 0)
         return 0.0;
-    uint32_t difference = center > pos ? center - pos : pos - center;
-    return (double)difference / (double)center;
+    return difference / (double)center;
 }
 
 // maxval less the mean of the two relative distances times maxval. Every
@@ -75,6 +75,11 @@ static inline gray mirroredLevel(RampKind kind, double rowTerm, double columnTer
                                 : rectangleLevel(rowTerm, columnTerm, maxval);
 }
 
+// The lines between pos and center.
+static inline uint32_t lineDifference(uint32_t center, uint32_t pos) {
+    return center > pos ? center - pos : pos - center;
+}
+
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
                 uint32_t col) {
     RampKind kind = request->kind;
@@ -85,18 +90,19 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
         return linearLevel(row, request->maxval, request->height);
     case RAMP_RECTANGLE:
     case RAMP_ELLIPSE:
-        return mirroredLevel(kind, axisTerm(kind, relativeDistance(halfHeight, row)),
-                             axisTerm(kind, relativeDistance(halfWidth, col)), request->maxval);
+        return mirroredLevel(
+            kind, axisTerm(kind, relativeDistance(halfHeight, lineDifference(halfHeight, row))),
+            axisTerm(kind, relativeDistance(halfWidth, lineDifference(halfWidth, col))),
+            request->maxval);
     }
     pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)kind);
 }
 
 bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
 
-// The widest row whose column terms are kept, in a table of at most
-// 256 KiB: its rows, in one part or in several, are made from the table.
-// A wider row computes each column's term for every row, as rampSample
-// does, so that the memory does not grow with the width.
+// The widest row whose column terms are kept, in a table of 262,152 bytes
+// at most: wider rows compute them as rampSample does, so that the memory
+// does not grow with the width.
 constexpr uint32_t TABLE_WIDTH = 65536;
 
 void rampBeginRows(const RampRequest* request, RampRows* rows) {
@@ -106,132 +112,146 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (!rampMirrored(request->kind) || request->width > TABLE_WIDTH)
         return;
-    // Columns 0 to halfWidth: the rest of a row mirrors them.
+    // Distances 0 to halfWidth: no column of a row lies farther.
     rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
-    for (uint32_t col = 0; col <= rows->halfWidth; ++col)
-        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(rows->halfWidth, col));
+    for (uint32_t distance = 0; distance <= rows->halfWidth; ++distance)
+        rows->columnTerm[distance] =
+            axisTerm(request->kind, relativeDistance(rows->halfWidth, distance));
 }
 
-// A rectangle or ellipse sample depends on its column only through the
-// distance from the centre column, so the columns right of the centre
-// mirror those left of it: out[half + 1 + i] is out[half - 1 - i]. Eight
-// bytes at a time, reversed as a word (a byte swap, one instruction on
-// most targets; the baseline vectorises no byte-by-byte reversal), then
-// the rest a byte at a time; two-byte samples a sample at a time, the
-// compiler reverses their order in vectors of its own. The swap reverses
-// the bytes in memory whatever the byte order.
+// A mirrored ramp's row holds its level along one side of the centre
+// column for as long as the rule gives it, and the rule gives every side
+// its levels in runs: a sample is a non-increasing function of its
+// column's distance from the centre. Each operation on the way from the
+// distance to the sample is monotone, and rounding to nearest keeps
+// monotone what is monotone exactly: the conversion of the distance, the
+// division by the half-width (by a positive number), the square of a
+// distance that is not negative, the sum with the row's term, the product
+// with maxval (positive), the difference from maxval (decreasing), the
+// truncation and the clamp at 0. So the columns of a side that have one
+// level are one run of them, and where the rule gives a level at two
+// distances it gives it at every distance between. A run ends at the last
+// distance where the rule, evaluated there, still gives the run's level:
+// that is found by evaluating the rule there and one distance on, and the
+// run between is filled with its level, every sample the rule's own.
+
+// The rule of a mirrored ramp at a distance (a whole number, as a double)
+// from the centre column.
+template <RampKind Kind>
+static inline gray levelAt(double rowTerm, uint32_t half, double distance, double maxval) {
+    return mirroredLevel(Kind, rowTerm, axisTerm(Kind, relativeDistance(half, distance)), maxval);
+}
+
+// The farthest distance, from near to far - 1, at which the rule still
+// gives level or more, where it gives level or more at near and less at
+// far. A guess from the rule solved for the distance, in real numbers,
+// which the rule itself then checks on both sides: where it misses, the
+// distance is searched for, halving the distances between near and far.
+template <RampKind Kind>
+static inline uint32_t lastOfLevel(double rowTerm, uint32_t half, double maxval, gray level,
+                                   uint32_t near, uint32_t far) {
+    double room = (maxval - level) / maxval;  // of the row's and the column's terms
+    double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
+    double guess = Kind == RAMP_ELLIPSE ? sqrt(term > 0 ? term : 0) : term;
+    guess *= half;
+    guess = guess < near ? near : guess > far - 1 ? far - 1 : guess;
+    uint32_t distance = (uint32_t)guess;
+    if (levelAt<Kind>(rowTerm, half, distance, maxval) >= level &&
+        levelAt<Kind>(rowTerm, half, distance + 1.0, maxval) < level)
+        return distance;
+    uint32_t low = near, high = far - 1;
+    while (low < high) {
+        uint32_t middle = low + (high - low + 1) / 2;
+        if (levelAt<Kind>(rowTerm, half, middle, maxval) >= level)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// A side of a part is filled run by run where it has at least this many
+// columns a level, and column by column where fewer.
+constexpr size_t RUN_COLUMNS = 8;
+
+// Fills count samples at out with level.
 template <bool Wide>
-static inline __attribute__((always_inline)) void mirrorRow(unsigned char* __restrict out,
-                                                            uint32_t width, uint32_t half) {
-    size_t count = width - half - 1;
-    const unsigned char* __restrict left = out;
-    if (Wide) {
-        unsigned char* __restrict right = out + 2 * ((size_t)half + 1);
-        for (size_t i = 0; i < count; ++i) {
-            uint16_t sample;
-            memcpy(&sample, left + 2 * ((size_t)half - 1 - i), 2);
-            memcpy(right + 2 * i, &sample, 2);
-        }
-        return;
-    }
-    unsigned char* __restrict right = out + half + 1;
-    size_t done = 0;
-    for (; done + 8 <= count; done += 8) {
-        uint64_t word;
-        memcpy(&word, left + half - done - 8, 8);
-        word = __builtin_bswap64(word);
-        memcpy(right + done, &word, 8);
-    }
-    for (; done < count; ++done)
-        right[done] = left[half - 1 - done];
+static inline __attribute__((always_inline)) void fillRun(unsigned char* __restrict out,
+                                                          size_t count, gray level) {
+    for (size_t i = 0; i < count; ++i)
+        pgm_putrawsample(out, i, level, Wide);
 }
 
-// Reverses the order of the n samples at bytes, in place: eight bytes at a
-// time from both ends, reversed as words, then the middle a byte at a time;
-// two-byte samples a sample at a time.
-template <bool Wide>
-static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
-    if (Wide) {
-        for (size_t i = 0; i < n / 2; ++i) {
-            uint16_t front, back;
-            memcpy(&front, bytes + 2 * i, 2);
-            memcpy(&back, bytes + 2 * (n - 1 - i), 2);
-            memcpy(bytes + 2 * i, &back, 2);
-            memcpy(bytes + 2 * (n - 1 - i), &front, 2);
-        }
-        return;
-    }
-    size_t low = 0, high = n;
-    for (; high - low >= 16; low += 8, high -= 8) {
-        uint64_t front, back;
-        memcpy(&front, bytes + low, 8);
-        memcpy(&back, bytes + high - 8, 8);
-        front = __builtin_bswap64(front);
-        back = __builtin_bswap64(back);
-        memcpy(bytes + low, &back, 8);
-        memcpy(bytes + high - 8, &front, 8);
-    }
-    for (; high - low >= 2; ++low, --high) {
-        unsigned char front = bytes[low];
-        bytes[low] = bytes[high - 1];
-        bytes[high - 1] = front;
-    }
-}
-
-// Columns first to end - 1 of a mirrored ramp's row from the column
-// table: a column right of the centre has the term of the column as far
-// left of it.
+// The samples at distances near to far of one side of a mirrored row, in
+// the order of the columns: outward (the right side) from near to far,
+// otherwise from far to near. Run by run where the runs are long, from the
+// levels at the two ends; column by column where they are short, with the
+// column table where one is kept.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillFromTable(const RampRows* rows,
-                                                                double rowTerm, uint32_t first,
-                                                                uint32_t end,
-                                                                unsigned char* __restrict out) {
-    double maxval = rows->request.maxval;
-    const double* __restrict columnTerm = rows->columnTerm;
+static inline __attribute__((always_inline)) void fillSide(const RampRows* rows, double rowTerm,
+                                                           uint32_t near, uint32_t far,
+                                                           bool outward,
+                                                           unsigned char* __restrict out) {
     uint32_t half = rows->halfWidth;
-    uint32_t leftEnd = end < half + 1 ? end : half + 1;
-    // The analyser does not see that rampBeginRows made the table for
-    // these kinds. NOLINTBEGIN(clang-analyzer-core.NullDereference)
-    size_t left = first < leftEnd ? leftEnd - first : 0;
-    const double* __restrict terms = columnTerm + first;
-    for (size_t i = 0; i < left; ++i)
-        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
-    // The right side holds the samples of the columns as far left of the
-    // centre, in the other order: they are made in their own order, from
-    // the table, and then reversed in place.
-    size_t start = first + left;
-    size_t right = end - start;
-    const double* __restrict mirror = columnTerm + (2 * (size_t)half + 1 - end);
-    for (size_t i = 0; i < right; ++i)
-        pgm_putrawsample(out, left + i, mirroredLevel(Kind, rowTerm, mirror[i], maxval), Wide);
-    reverseSamples<Wide>(out + left * (Wide ? 2 : 1), right);
-    // NOLINTEND(clang-analyzer-core.NullDereference)
+    double maxval = rows->request.maxval;
+    size_t count = (size_t)far - near + 1;
+    gray nearLevel = levelAt<Kind>(rowTerm, half, near, maxval);
+    gray farLevel = levelAt<Kind>(rowTerm, half, far, maxval);
+    size_t levels = (size_t)nearLevel - farLevel + 1;
+    if (levels * RUN_COLUMNS <= count) {
+        // Runs from the first column's level on: outward, down from
+        // nearLevel; inward, up from farLevel. Between two runs, the
+        // last distance of the higher level.
+        size_t start = 0;
+        for (size_t run = 0; run + 1 < levels; ++run) {
+            gray level = outward ? nearLevel - (gray)run : farLevel + (gray)run;
+            gray higher = outward ? level : level + 1;
+            uint32_t last = lastOfLevel<Kind>(rowTerm, half, maxval, higher, near, far);
+            size_t next = outward ? (size_t)last - near + 1 : (size_t)far - last;
+            fillRun<Wide>(out + start * (Wide ? 2 : 1), next - start, level);
+            start = next;
+        }
+        fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, outward ? farLevel : nearLevel);
+        return;
+    }
+    const double* __restrict columnTerm = rows->columnTerm;
+    if (columnTerm != nullptr) {
+        if (outward) {
+            const double* __restrict terms = columnTerm + near;
+            for (size_t i = 0; i < count; ++i)
+                pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
+        } else {
+            const double* __restrict terms = columnTerm + far;
+            for (size_t i = 0; i < count; ++i)
+                pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[-(ptrdiff_t)i], maxval),
+                                 Wide);
+        }
+        return;
+    }
+    double first = outward ? near : far, step = outward ? 1.0 : -1.0;
+    for (size_t i = 0; i < count; ++i)
+        pgm_putrawsample(out, i, levelAt<Kind>(rowTerm, half, first + step * (double)i, maxval),
+                         Wide);
 }
 
-// Columns first to first + count - 1 of a mirrored ramp's row: a whole
-// row from the table, its left half and then their mirror; a part of a
-// row from the table; a part of a row too wide for the table, each
-// column's term computed as rampSample computes it.
+// Columns first to first + count - 1 of a mirrored ramp's row: the part
+// left of the centre and the centre, then the part right of it.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
                                                                uint32_t first, uint32_t count,
                                                                unsigned char* __restrict out) {
     uint32_t half = rows->halfWidth;
-    double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
-    if (rows->columnTerm != nullptr) {
-        if (count < rows->request.width) {
-            fillFromTable<Wide, Kind>(rows, rowTerm, first, first + count, out);
-            return;
-        }
-        fillFromTable<Wide, Kind>(rows, rowTerm, 0, half + 1, out);
-        mirrorRow<Wide>(out, rows->request.width, half);
-        return;
+    double rowTerm =
+        axisTerm(Kind, relativeDistance(rows->halfHeight, lineDifference(rows->halfHeight, row)));
+    uint32_t end = first + count;
+    if (first <= half) {
+        uint32_t leftEnd = end < half + 1 ? end : half + 1;
+        fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, out);
+        out += (size_t)(leftEnd - first) * (Wide ? 2 : 1);
+        first = leftEnd;
     }
-    double maxval = rows->request.maxval;
-    for (uint32_t col = 0; col < count; ++col) {
-        double columnTerm = axisTerm(Kind, relativeDistance(half, first + col));
-        pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm, maxval), Wide);
-    }
+    if (end > first)
+        fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, out);
 }
 
 // Columns first to first + count - 1 of a -lr row: linearLevel of each
