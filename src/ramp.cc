@@ -112,11 +112,12 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (!rampMirrored(request->kind) || request->width > TABLE_WIDTH)
         return;
-    // Distances 0 to halfWidth: no column of a row lies farther.
-    rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
-    for (uint32_t distance = 0; distance <= rows->halfWidth; ++distance)
-        rows->columnTerm[distance] =
-            axisTerm(request->kind, relativeDistance(rows->halfWidth, distance));
+    // Columns 0 to halfWidth: no column of a row lies farther from the
+    // centre than column 0.
+    uint32_t half = rows->halfWidth;
+    rows->columnTerm = (double*)pm_allocrow(half + 1, sizeof(double));
+    for (uint32_t col = 0; col <= half; ++col)
+        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(half, half - col));
 }
 
 // A mirrored ramp's row holds its level along one side of the centre
@@ -135,51 +136,163 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
 // that is found by evaluating the rule there and one distance on, and the
 // run between is filled with its level, every sample the rule's own.
 
-// The rule of a mirrored ramp at a distance (a whole number, as a double)
-// from the centre column.
+// The rule of a mirrored ramp at a distance (a whole number) from the
+// centre column, with the column term from the table where one is kept.
 template <RampKind Kind>
-static inline gray levelAt(double rowTerm, uint32_t half, double distance, double maxval) {
-    return mirroredLevel(Kind, rowTerm, axisTerm(Kind, relativeDistance(half, distance)), maxval);
+static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
+    double columnTerm = rows->columnTerm != nullptr
+                            ? rows->columnTerm[rows->halfWidth - distance]
+                            : axisTerm(Kind, relativeDistance(rows->halfWidth, distance));
+    return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The farthest distance, from near to far - 1, at which the rule still
-// gives level or more, where it gives level or more at near and less at
-// far. A guess from the rule solved for the distance, in real numbers,
-// which the rule itself then checks on both sides: where it misses, the
-// distance is searched for, halving the distances between near and far.
+// The square root of q, a positive number, near enough for a guess:
+// Newton's steps for its reciprocal from a first one read off q's
+// exponent, in multiplications, which vectorise where sqrt, which may set
+// errno, does not.
+static inline double roughRoot(double q) {
+    uint64_t bits;
+    memcpy(&bits, &q, sizeof bits);
+    bits = 0x5fe6eb50c7b537a9 - (bits >> 1);
+    double y;
+    memcpy(&y, &bits, sizeof y);
+    y *= 1.5 - 0.5 * q * y * y;
+    y *= 1.5 - 0.5 * q * y * y;
+    y *= 1.5 - 0.5 * q * y * y;
+    y *= 1.5 - 0.5 * q * y * y;
+    return q * y;
+}
+
+// Runs of levels a side at a time, the ends of so many found side by side.
+constexpr uint32_t CHUNK = 64;
+
+// The ends of count runs: the farthest distance, from near to far - 1, at
+// which the rule still gives level, level + step, level + 2 * step... or
+// more, where it gives each or more at near and less at far. Each from a
+// guess, the rule solved for the distance in real numbers, which the rule
+// itself then checks on both sides; where it misses, the distance is
+// searched for, halving the distances between near and far.
 template <RampKind Kind>
-static inline uint32_t lastOfLevel(double rowTerm, uint32_t half, double maxval, gray level,
-                                   uint32_t near, uint32_t far) {
-    double room = (maxval - level) / maxval;  // of the row's and the column's terms
-    double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
-    double guess = Kind == RAMP_ELLIPSE ? sqrt(term > 0 ? term : 0) : term;
-    guess *= half;
-    guess = guess < near ? near : guess > far - 1 ? far - 1 : guess;
-    uint32_t distance = (uint32_t)guess;
-    if (levelAt<Kind>(rowTerm, half, distance, maxval) >= level &&
-        levelAt<Kind>(rowTerm, half, distance + 1.0, maxval) < level)
-        return distance;
-    uint32_t low = near, high = far - 1;
-    while (low < high) {
-        uint32_t middle = low + (high - low + 1) / 2;
-        if (levelAt<Kind>(rowTerm, half, middle, maxval) >= level)
-            low = middle;
-        else
-            high = middle - 1;
+static inline __attribute__((always_inline)) void lastsOfLevels(
+    const RampRows* rows, double rowTerm, int32_t level, int32_t step, uint32_t count,
+    uint32_t near, uint32_t far, int32_t* __restrict lasts) {
+    double half = rows->halfWidth, maxval = rows->request.maxval, perLevel = 1.0 / maxval;
+    double low = near, high = far - 1;
+    for (uint32_t k = 0; k < count; ++k) {
+        int32_t wanted = level + step * (int32_t)k;
+        double room = 1.0 - wanted * perLevel;  // of the row's and the column's terms
+        double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
+        double guess = (Kind == RAMP_ELLIPSE ? roughRoot(fabs(term) + 0x1p-60) : term) * half;
+        guess = guess < low ? low : guess;
+        guess = guess > high ? high : guess;
+        guess = (double)(int32_t)guess;
+        int32_t at = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, guess / half), maxval);
+        int32_t beyond =
+            (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
+        lasts[k] = (at >= wanted) & (beyond < wanted) ? (int32_t)guess : -1;
     }
-    return low;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (lasts[k] >= 0)
+            continue;
+        gray wanted = (gray)(level + step * (int32_t)k);
+        uint32_t lowest = near, highest = far - 1;
+        while (lowest < highest) {
+            uint32_t middle = lowest + (highest - lowest + 1) / 2;
+            if (levelAt<Kind>(rows, rowTerm, middle) >= wanted)
+                lowest = middle;
+            else
+                highest = middle - 1;
+        }
+        lasts[k] = (int32_t)lowest;
+    }
 }
 
 // A side of a part is filled run by run where it has at least this many
 // columns a level, and column by column where fewer.
 constexpr size_t RUN_COLUMNS = 8;
 
-// Fills count samples at out with level.
+// Fills count samples at out with level. Where room, the bytes from out
+// on that are the caller's to fill, leaves 64 bytes past the run, in
+// whole blocks of 32 bytes, two at least, the last of which passes the
+// run's end into the runs after it, which are filled after it. A block is
+// a word of the level's bytes (a sample's bytes, whatever the byte order,
+// times a number that repeats them) stored four times.
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillRun(unsigned char* __restrict out,
-                                                          size_t count, gray level) {
+                                                          size_t count, size_t room, gray level) {
+    size_t bytes = count * (Wide ? 2 : 1);
+    if (bytes + 64 <= room) {
+        unsigned char sample[2];
+        pgm_putrawsample(sample, 0, level, Wide);
+        uint16_t pair;
+        memcpy(&pair, sample, 2);
+        uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
+        for (size_t at = 0; at < 64; at += 8)
+            memcpy(out + at, &word, 8);
+        for (size_t at = 64; at < bytes; at += 32)
+            for (size_t i = 0; i < 32; i += 8)
+                memcpy(out + at + i, &word, 8);
+        return;
+    }
     for (size_t i = 0; i < count; ++i)
         pgm_putrawsample(out, i, level, Wide);
+}
+
+// Reverses the order of the n samples at bytes, in place: eight bytes at a
+// time from both ends, reversed as words (a byte swap, one instruction on
+// most targets, which reverses the bytes in memory whatever the byte
+// order), then the middle a byte at a time; two-byte samples a sample at
+// a time, which the compiler reverses in vectors of its own.
+template <bool Wide>
+static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
+    if (Wide) {
+        for (size_t i = 0; i < n / 2; ++i) {
+            uint16_t front, back;
+            memcpy(&front, bytes + 2 * i, 2);
+            memcpy(&back, bytes + 2 * (n - 1 - i), 2);
+            memcpy(bytes + 2 * i, &back, 2);
+            memcpy(bytes + 2 * (n - 1 - i), &front, 2);
+        }
+        return;
+    }
+    size_t low = 0, high = n;
+    for (; high - low >= 16; low += 8, high -= 8) {
+        uint64_t front, back;
+        memcpy(&front, bytes + low, 8);
+        memcpy(&back, bytes + high - 8, 8);
+        front = __builtin_bswap64(front);
+        back = __builtin_bswap64(back);
+        memcpy(bytes + low, &back, 8);
+        memcpy(bytes + high - 8, &front, 8);
+    }
+    for (; high - low >= 2; ++low, --high) {
+        unsigned char front = bytes[low];
+        bytes[low] = bytes[high - 1];
+        bytes[high - 1] = front;
+    }
+}
+
+// Where a part holds the centre column, at sample center of out, the n
+// samples right of it are those left of it in the other order, copied:
+// eight bytes at a time, reversed as words, then the rest a byte at a
+// time; two-byte samples a sample at a time.
+template <bool Wide>
+static inline __attribute__((always_inline)) void mirrorSamples(unsigned char* __restrict out,
+                                                                size_t center, size_t n) {
+    if (Wide) {
+        for (size_t i = 0; i < n; ++i)
+            memcpy(out + 2 * (center + 1 + i), out + 2 * (center - 1 - i), 2);
+        return;
+    }
+    size_t done = 0;
+    for (; done + 8 <= n; done += 8) {
+        uint64_t word;
+        memcpy(&word, out + center - done - 8, 8);
+        word = __builtin_bswap64(word);
+        memcpy(out + center + 1 + done, &word, 8);
+    }
+    for (; done < n; ++done)
+        out[center + 1 + done] = out[center - 1 - done];
 }
 
 // The samples at distances near to far of one side of a mirrored row, in
@@ -195,47 +308,56 @@ static inline __attribute__((always_inline)) void fillSide(const RampRows* rows,
     uint32_t half = rows->halfWidth;
     double maxval = rows->request.maxval;
     size_t count = (size_t)far - near + 1;
-    gray nearLevel = levelAt<Kind>(rowTerm, half, near, maxval);
-    gray farLevel = levelAt<Kind>(rowTerm, half, far, maxval);
+    gray nearLevel = levelAt<Kind>(rows, rowTerm, near);
+    gray farLevel = levelAt<Kind>(rows, rowTerm, far);
     size_t levels = (size_t)nearLevel - farLevel + 1;
     if (levels * RUN_COLUMNS <= count) {
         // Runs from the first column's level on: outward, down from
         // nearLevel; inward, up from farLevel. Between two runs, the
         // last distance of the higher level.
+        int32_t step = outward ? -1 : 1;
+        int32_t level = outward ? (int32_t)nearLevel : (int32_t)farLevel;
         size_t start = 0;
-        for (size_t run = 0; run + 1 < levels; ++run) {
-            gray level = outward ? nearLevel - (gray)run : farLevel + (gray)run;
-            gray higher = outward ? level : level + 1;
-            uint32_t last = lastOfLevel<Kind>(rowTerm, half, maxval, higher, near, far);
-            size_t next = outward ? (size_t)last - near + 1 : (size_t)far - last;
-            fillRun<Wide>(out + start * (Wide ? 2 : 1), next - start, level);
-            start = next;
+        for (uint32_t done = 0; done + 1 < levels;) {
+            int32_t lasts[CHUNK];
+            uint32_t chunk = levels - 1 - done < CHUNK ? (uint32_t)(levels - 1 - done) : CHUNK;
+            lastsOfLevels<Kind>(rows, rowTerm, outward ? level : level + 1, step, chunk, near, far,
+                                lasts);
+            for (uint32_t k = 0; k < chunk; ++k) {
+                size_t next = outward ? (size_t)lasts[k] - near + 1 : (size_t)far - (size_t)lasts[k];
+                fillRun<Wide>(out + start * (Wide ? 2 : 1), next - start,
+                              (count - start) * (Wide ? 2 : 1), (gray)level);
+                start = next;
+                level += step;
+            }
+            done += chunk;
         }
-        fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, outward ? farLevel : nearLevel);
+        fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0,
+                      outward ? farLevel : nearLevel);
         return;
     }
-    const double* __restrict columnTerm = rows->columnTerm;
-    if (columnTerm != nullptr) {
-        if (outward) {
-            const double* __restrict terms = columnTerm + near;
-            for (size_t i = 0; i < count; ++i)
-                pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
-        } else {
-            const double* __restrict terms = columnTerm + far;
-            for (size_t i = 0; i < count; ++i)
-                pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[-(ptrdiff_t)i], maxval),
-                                 Wide);
+    // Column by column, without the table in the side's order; with it,
+    // in the table's, from far to near, which vectorises where the other
+    // order does not: an outward side is reversed after.
+    const double* __restrict terms = rows->columnTerm;
+    if (terms == nullptr) {
+        double from = outward ? near : far, step = outward ? 1.0 : -1.0;
+        for (size_t i = 0; i < count; ++i) {
+            double term = axisTerm(Kind, relativeDistance(half, from + step * (double)i));
+            pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
         }
         return;
     }
-    double first = outward ? near : far, step = outward ? 1.0 : -1.0;
+    terms += half - far;
     for (size_t i = 0; i < count; ++i)
-        pgm_putrawsample(out, i, levelAt<Kind>(rowTerm, half, first + step * (double)i, maxval),
-                         Wide);
+        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
+    if (outward)
+        reverseSamples<Wide>(out, count);
 }
 
 // Columns first to first + count - 1 of a mirrored ramp's row: the part
-// left of the centre and the centre, then the part right of it.
+// left of the centre and the centre, then the part right of it, which is
+// the left part's mirror where the left part reaches as far.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
                                                                uint32_t first, uint32_t count,
@@ -247,6 +369,10 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
     if (first <= half) {
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
         fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, out);
+        if (end > leftEnd && end - leftEnd <= half - first) {
+            mirrorSamples<Wide>(out, half - first, end - leftEnd);
+            return;
+        }
         out += (size_t)(leftEnd - first) * (Wide ? 2 : 1);
         first = leftEnd;
     }
