@@ -120,24 +120,18 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
         rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(half, half - col));
 }
 
-// A mirrored ramp's row holds its level along one side of the centre
-// column for as long as the rule gives it, and the rule gives every side
-// its levels in runs: a sample is a non-increasing function of its
-// column's distance from the centre. Each operation on the way from the
-// distance to the sample is monotone, and rounding to nearest keeps
-// monotone what is monotone exactly: the conversion of the distance, the
-// division by the half-width (by a positive number), the square of a
-// distance that is not negative, the sum with the row's term, the product
-// with maxval (positive), the difference from maxval (decreasing), the
-// truncation and the clamp at 0. So the columns of a side that have one
-// level are one run of them, and where the rule gives a level at two
-// distances it gives it at every distance between. A run ends at the last
-// distance where the rule, evaluated there, still gives the run's level:
-// that is found by evaluating the rule there and one distance on, and the
-// run between is filled with its level, every sample the rule's own.
+// Along each side of the centre column, a mirrored ramp's sample is a
+// non-increasing function of the column's distance from the centre: every
+// operation from the distance to the sample is monotone, and rounding to
+// nearest keeps it so (the distance's conversion, its division by the
+// half-width, the square of a number not negative, the sum with the row's
+// term, the product with maxval, the difference from maxval, the
+// truncation, the clamp at 0). So a side's columns of one level are one
+// run, and a run ends at the distance where the rule still gives its level
+// and, one distance on, gives less: found by evaluating the rule at those
+// two distances, every sample of the run is the rule's own.
 
-// The rule of a mirrored ramp at a distance (a whole number) from the
-// centre column, with the column term from the table where one is kept.
+// The rule at a distance from the centre column.
 template <RampKind Kind>
 static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
     double columnTerm = rows->columnTerm != nullptr
@@ -146,238 +140,174 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
     return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The square root of q, a positive number, near enough for a guess:
-// Newton's steps for its reciprocal from a first one read off q's
-// exponent, in multiplications, which vectorise where sqrt, which may set
-// errno, does not.
+// The square root of q > 0, near enough for a guess: Newton's steps for its
+// reciprocal from one read off q's exponent, in multiplications, which
+// vectorise where sqrt (which may set errno) does not.
 static inline double roughRoot(double q) {
     uint64_t bits;
     memcpy(&bits, &q, sizeof bits);
     bits = 0x5fe6eb50c7b537a9 - (bits >> 1);
     double y;
     memcpy(&y, &bits, sizeof y);
-    y *= 1.5 - 0.5 * q * y * y;
-    y *= 1.5 - 0.5 * q * y * y;
-    y *= 1.5 - 0.5 * q * y * y;
-    y *= 1.5 - 0.5 * q * y * y;
+    for (int step = 0; step < 4; ++step)
+        y *= 1.5 - 0.5 * q * y * y;
     return q * y;
 }
 
-// Runs of levels a side at a time, the ends of so many found side by side.
+// The ends of at most this many runs are found side by side.
 constexpr uint32_t CHUNK = 64;
 
-// The ends of count runs: the farthest distance, from near to far - 1, at
-// which the rule still gives level, level + step, level + 2 * step... or
-// more, where it gives each or more at near and less at far. Each from a
-// guess, the rule solved for the distance in real numbers, which the rule
-// itself then checks on both sides; where it misses, the distance is
-// searched for, halving the distances between near and far.
+// A side is made run by run where it has this many columns a level or more.
+constexpr size_t RUN_COLUMNS = 8;
+
+// The last distances, from near to far - 1, at which the rule still gives
+// level, level + step... (count of them), where it gives each at near and
+// less at far: a guess from the rule solved for the distance in real
+// numbers, taken where the rule at it gives the level or more and one
+// distance on less, or else found by halving the distances between.
 template <RampKind Kind>
 static inline __attribute__((always_inline)) void lastsOfLevels(
     const RampRows* rows, double rowTerm, int32_t level, int32_t step, uint32_t count,
-    uint32_t near, uint32_t far, int32_t* __restrict lasts) {
+    uint32_t near, uint32_t far, uint32_t* __restrict lasts) {
     double half = rows->halfWidth, maxval = rows->request.maxval, perLevel = 1.0 / maxval;
     double low = near, high = far - 1;
+    int32_t missed[CHUNK];
     for (uint32_t k = 0; k < count; ++k) {
         int32_t wanted = level + step * (int32_t)k;
-        double room = 1.0 - wanted * perLevel;  // of the row's and the column's terms
+        double room = 1.0 - wanted * perLevel;  // for the row's and the column's terms
         double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
         double guess = (Kind == RAMP_ELLIPSE ? roughRoot(fabs(term) + 0x1p-60) : term) * half;
         guess = guess < low ? low : guess;
         guess = guess > high ? high : guess;
         guess = (double)(int32_t)guess;
         int32_t at = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, guess / half), maxval);
-        int32_t beyond =
-            (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
-        lasts[k] = (at >= wanted) & (beyond < wanted) ? (int32_t)guess : -1;
+        int32_t on = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
+        lasts[k] = (uint32_t)(int32_t)guess;
+        missed[k] = (at < wanted) | (on >= wanted);
     }
     for (uint32_t k = 0; k < count; ++k) {
-        if (lasts[k] >= 0)
-            continue;
         gray wanted = (gray)(level + step * (int32_t)k);
-        uint32_t lowest = near, highest = far - 1;
-        while (lowest < highest) {
+        for (uint32_t lowest = near, highest = far - 1; missed[k]; lasts[k] = lowest) {
             uint32_t middle = lowest + (highest - lowest + 1) / 2;
             if (levelAt<Kind>(rows, rowTerm, middle) >= wanted)
                 lowest = middle;
             else
                 highest = middle - 1;
+            missed[k] = lowest < highest;
         }
-        lasts[k] = (int32_t)lowest;
     }
 }
 
-// A side of a part is filled run by run where it has at least this many
-// columns a level, and column by column where fewer.
-constexpr size_t RUN_COLUMNS = 8;
-
-// Fills count samples at out with level. Where room, the bytes from out
-// on that are the caller's to fill, leaves 64 bytes past the run, in
-// whole blocks of 32 bytes, two at least, the last of which passes the
-// run's end into the runs after it, which are filled after it. A block is
-// a word of the level's bytes (a sample's bytes, whatever the byte order,
-// times a number that repeats them) stored four times.
+// Fills count samples at out with level: where room, the bytes from out
+// that are the caller's to fill, leaves 64 bytes past the run, in 64 bytes
+// at least and then eight at a time (a word of the sample's bytes, in
+// memory order whatever the byte order), which may reach into the runs
+// after it, filled after it; otherwise exactly.
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillRun(unsigned char* __restrict out,
                                                           size_t count, size_t room, gray level) {
-    size_t bytes = count * (Wide ? 2 : 1);
+    unsigned char sample[2];
+    pgm_putrawsample(sample, 0, level, Wide);
+    uint16_t pair;
+    memcpy(&pair, sample, 2);
+    uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
+    size_t bytes = count * (Wide ? 2 : 1), at = 0;
     if (bytes + 64 <= room) {
-        unsigned char sample[2];
-        pgm_putrawsample(sample, 0, level, Wide);
-        uint16_t pair;
-        memcpy(&pair, sample, 2);
-        uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
-        for (size_t at = 0; at < 64; at += 8)
+        for (; at < 64; at += 8)
             memcpy(out + at, &word, 8);
-        for (size_t at = 64; at < bytes; at += 32)
-            for (size_t i = 0; i < 32; i += 8)
-                memcpy(out + at + i, &word, 8);
-        return;
+        for (; at < bytes; at += 8)
+            memcpy(out + at, &word, 8);
     }
-    for (size_t i = 0; i < count; ++i)
-        pgm_putrawsample(out, i, level, Wide);
+    for (; at < bytes; ++at)
+        out[at] = sample[Wide ? at & 1 : 0];
 }
 
-// Reverses the order of the n samples at bytes, in place: eight bytes at a
-// time from both ends, reversed as words (a byte swap, one instruction on
-// most targets, which reverses the bytes in memory whatever the byte
-// order), then the middle a byte at a time; two-byte samples a sample at
-// a time, which the compiler reverses in vectors of its own.
+// Reverses the order of the n samples at bytes, in place.
 template <bool Wide>
 static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
-    if (Wide) {
-        for (size_t i = 0; i < n / 2; ++i) {
-            uint16_t front, back;
-            memcpy(&front, bytes + 2 * i, 2);
-            memcpy(&back, bytes + 2 * (n - 1 - i), 2);
-            memcpy(bytes + 2 * i, &back, 2);
-            memcpy(bytes + 2 * (n - 1 - i), &front, 2);
-        }
-        return;
-    }
-    size_t low = 0, high = n;
-    for (; high - low >= 16; low += 8, high -= 8) {
-        uint64_t front, back;
-        memcpy(&front, bytes + low, 8);
-        memcpy(&back, bytes + high - 8, 8);
-        front = __builtin_bswap64(front);
-        back = __builtin_bswap64(back);
-        memcpy(bytes + low, &back, 8);
-        memcpy(bytes + high - 8, &front, 8);
-    }
-    for (; high - low >= 2; ++low, --high) {
-        unsigned char front = bytes[low];
-        bytes[low] = bytes[high - 1];
-        bytes[high - 1] = front;
+    const size_t size = Wide ? 2 : 1;
+    for (size_t i = 0; i < n / 2; ++i) {
+        unsigned char front[2], back[2];
+        memcpy(front, bytes + size * i, size);
+        memcpy(back, bytes + size * (n - 1 - i), size);
+        memcpy(bytes + size * i, back, size);
+        memcpy(bytes + size * (n - 1 - i), front, size);
     }
 }
 
-// Where a part holds the centre column, at sample center of out, the n
-// samples right of it are those left of it in the other order, copied:
-// eight bytes at a time, reversed as words, then the rest a byte at a
-// time; two-byte samples a sample at a time.
-template <bool Wide>
-static inline __attribute__((always_inline)) void mirrorSamples(unsigned char* __restrict out,
-                                                                size_t center, size_t n) {
-    if (Wide) {
-        for (size_t i = 0; i < n; ++i)
-            memcpy(out + 2 * (center + 1 + i), out + 2 * (center - 1 - i), 2);
-        return;
-    }
-    size_t done = 0;
-    for (; done + 8 <= n; done += 8) {
-        uint64_t word;
-        memcpy(&word, out + center - done - 8, 8);
-        word = __builtin_bswap64(word);
-        memcpy(out + center + 1 + done, &word, 8);
-    }
-    for (; done < n; ++done)
-        out[center + 1 + done] = out[center - 1 - done];
-}
-
-// The samples at distances near to far of one side of a mirrored row, in
-// the order of the columns: outward (the right side) from near to far,
-// otherwise from far to near. Run by run where the runs are long, from the
-// levels at the two ends; column by column where they are short, with the
-// column table where one is kept.
+// The samples at distances near to far of one side of the centre, in the
+// order of its columns: from near to far outward (right of the centre),
+// otherwise from far to near. Run by run where the levels at the two ends
+// leave long runs; otherwise column by column from far to near (the
+// table's order, which vectorises where the other does not), an outward
+// side then reversed.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillSide(const RampRows* rows, double rowTerm,
                                                            uint32_t near, uint32_t far,
                                                            bool outward,
                                                            unsigned char* __restrict out) {
-    uint32_t half = rows->halfWidth;
-    double maxval = rows->request.maxval;
-    size_t count = (size_t)far - near + 1;
+    size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
     gray nearLevel = levelAt<Kind>(rows, rowTerm, near);
     gray farLevel = levelAt<Kind>(rows, rowTerm, far);
-    size_t levels = (size_t)nearLevel - farLevel + 1;
-    if (levels * RUN_COLUMNS <= count) {
-        // Runs from the first column's level on: outward, down from
-        // nearLevel; inward, up from farLevel. Between two runs, the
-        // last distance of the higher level.
-        int32_t step = outward ? -1 : 1;
-        int32_t level = outward ? (int32_t)nearLevel : (int32_t)farLevel;
-        size_t start = 0;
-        for (uint32_t done = 0; done + 1 < levels;) {
-            int32_t lasts[CHUNK];
-            uint32_t chunk = levels - 1 - done < CHUNK ? (uint32_t)(levels - 1 - done) : CHUNK;
-            lastsOfLevels<Kind>(rows, rowTerm, outward ? level : level + 1, step, chunk, near, far,
-                                lasts);
-            for (uint32_t k = 0; k < chunk; ++k) {
-                size_t next = outward ? (size_t)lasts[k] - near + 1 : (size_t)far - (size_t)lasts[k];
-                fillRun<Wide>(out + start * (Wide ? 2 : 1), next - start,
-                              (count - start) * (Wide ? 2 : 1), (gray)level);
-                start = next;
-                level += step;
-            }
-            done += chunk;
-        }
-        fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0,
-                      outward ? farLevel : nearLevel);
-        return;
-    }
-    // Column by column, without the table in the side's order; with it,
-    // in the table's, from far to near, which vectorises where the other
-    // order does not: an outward side is reversed after.
-    const double* __restrict terms = rows->columnTerm;
-    if (terms == nullptr) {
-        double from = outward ? near : far, step = outward ? 1.0 : -1.0;
+    uint32_t ends = nearLevel - farLevel;  // one between each two runs
+    if ((ends + 1) * RUN_COLUMNS > count) {
+        double maxval = rows->request.maxval;
+        const double* __restrict terms = rows->columnTerm + (rows->halfWidth - far);
         for (size_t i = 0; i < count; ++i) {
-            double term = axisTerm(Kind, relativeDistance(half, from + step * (double)i));
+            double term = rows->columnTerm != nullptr
+                              ? terms[i]
+                              : axisTerm(Kind, relativeDistance(rows->halfWidth, far - (double)i));
             pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
         }
+        if (outward)
+            reverseSamples<Wide>(out, count);
         return;
     }
-    terms += half - far;
-    for (size_t i = 0; i < count; ++i)
-        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
-    if (outward)
-        reverseSamples<Wide>(out, count);
+    // Outward the levels fall from nearLevel, inward they rise from
+    // farLevel; between two runs, the last distance of the higher level.
+    int32_t step = outward ? -1 : 1;
+    gray level = outward ? nearLevel : farLevel;
+    size_t start = 0;  // the first sample of the run
+    for (uint32_t done = 0; done < ends; done += CHUNK) {
+        uint32_t lasts[CHUNK];
+        uint32_t chunk = ends - done < CHUNK ? ends - done : CHUNK;
+        lastsOfLevels<Kind>(rows, rowTerm, (int32_t)level + (outward ? 0 : 1), step, chunk, near,
+                            far, lasts);
+        for (uint32_t k = 0; k < chunk; ++k, level = (gray)((int32_t)level + step)) {
+            size_t next = outward ? lasts[k] - near + 1 : far - lasts[k];
+            size_t at = start * (Wide ? 2 : 1);
+            fillRun<Wide>(out + at, next - start, bytes - at, level);
+            start = next;
+        }
+    }
+    fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0, level);
 }
 
 // Columns first to first + count - 1 of a mirrored ramp's row: the part
-// left of the centre and the centre, then the part right of it, which is
-// the left part's mirror where the left part reaches as far.
+// left of the centre and the centre, then the part right of it, which,
+// where the left part reaches as far, is its mirror, copied.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
                                                                uint32_t first, uint32_t count,
                                                                unsigned char* __restrict out) {
-    uint32_t half = rows->halfWidth;
+    const size_t size = Wide ? 2 : 1;
+    uint32_t half = rows->halfWidth, end = first + count;
     double rowTerm =
         axisTerm(Kind, relativeDistance(rows->halfHeight, lineDifference(rows->halfHeight, row)));
-    uint32_t end = first + count;
     if (first <= half) {
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
         fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, out);
-        if (end > leftEnd && end - leftEnd <= half - first) {
-            mirrorSamples<Wide>(out, half - first, end - leftEnd);
+        unsigned char* __restrict right = out + size * (leftEnd - first);
+        const unsigned char* __restrict left = right - 2 * size;
+        if (end - leftEnd <= half - first) {
+            for (size_t i = 0; i < end - leftEnd; ++i)
+                memcpy(right + size * i, left - size * i, size);
             return;
         }
-        out += (size_t)(leftEnd - first) * (Wide ? 2 : 1);
+        out = right;
         first = leftEnd;
     }
-    if (end > first)
-        fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, out);
+    fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, out);
 }
 
 // Columns first to first + count - 1 of a -lr row: linearLevel of each
