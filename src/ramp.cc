@@ -425,18 +425,16 @@ void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows) {
 }
 
 bool rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
-    uint32_t width = rows->request.width;
+    bool whole;
     uint32_t done = 0;
-    uint32_t parts = 0;
     do {
         uint32_t room;
-        unsigned char* bytes = pgm_beginrawpart(file, width, rows->request.maxval, &room);
+        unsigned char* bytes = pgm_beginrawpart(file, &room);
         rampFillPart(rows, row, done, room, bytes);
-        pgm_endrawpart(file, room);
+        whole = pgm_endrawpart(file, room);
         done += room;
-        ++parts;
-    } while (done < width);
-    return parts == 1;
+    } while (done < rows->request.width);
+    return whole;
 }
 
 void rampWriteImage(FILE* file, const RampRequest* request) {
