@@ -90,10 +90,12 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
         return linearLevel(row, request->maxval, request->height);
     case RAMP_RECTANGLE:
     case RAMP_ELLIPSE:
-        return mirroredLevel(
-            kind, axisTerm(kind, relativeDistance(halfHeight, lineDifference(halfHeight, row))),
-            axisTerm(kind, relativeDistance(halfWidth, lineDifference(halfWidth, col))),
-            request->maxval);
+        return mirroredLevel(kind,
+                             axisTerm(kind, relativeDistance(halfHeight,
+                                                             lineDifference(halfHeight, row))),
+                             axisTerm(kind,
+                                      relativeDistance(halfWidth, lineDifference(halfWidth, col))),
+                             request->maxval);
     }
     pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)kind);
 }
@@ -166,9 +168,11 @@ constexpr size_t RUN_COLUMNS = 8;
 // numbers, taken where the rule at it gives the level or more and one
 // distance on less, or else found by halving the distances between.
 template <RampKind Kind>
-static inline __attribute__((always_inline)) void lastsOfLevels(
-    const RampRows* rows, double rowTerm, int32_t level, int32_t step, uint32_t count,
-    uint32_t near, uint32_t far, uint32_t* __restrict lasts) {
+static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* rows,
+                                                                double rowTerm, int32_t level,
+                                                                int32_t step, uint32_t count,
+                                                                uint32_t near, uint32_t far,
+                                                                uint32_t* __restrict lasts) {
     double half = rows->halfWidth, maxval = rows->request.maxval, perLevel = 1.0 / maxval;
     double low = near, high = far - 1;
     int32_t missed[CHUNK];
@@ -181,7 +185,8 @@ static inline __attribute__((always_inline)) void lastsOfLevels(
         guess = guess > high ? high : guess;
         guess = (double)(int32_t)guess;
         int32_t at = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, guess / half), maxval);
-        int32_t on = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
+        int32_t on =
+            (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
         lasts[k] = (uint32_t)(int32_t)guess;
         missed[k] = (at < wanted) | (on >= wanted);
     }
@@ -252,9 +257,11 @@ static inline __attribute__((always_inline)) void fillSide(const RampRows* rows,
     uint32_t ends = nearLevel - farLevel;  // one between each two runs
     if ((ends + 1) * RUN_COLUMNS > count) {
         double maxval = rows->request.maxval;
-        const double* __restrict terms = rows->columnTerm + (rows->halfWidth - far);
+        const double* __restrict terms = rows->columnTerm;
+        if (terms != nullptr)
+            terms += rows->halfWidth - far;
         for (size_t i = 0; i < count; ++i) {
-            double term = rows->columnTerm != nullptr
+            double term = terms != nullptr
                               ? terms[i]
                               : axisTerm(Kind, relativeDistance(rows->halfWidth, far - (double)i));
             pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);

@@ -265,9 +265,8 @@ void expectPartMatches(const RampRequest& request, const RampRows& rows, uint32_
             if (sample != expected) {
                 ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
                               << request.width << " wide, maxval " << request.maxval << ", row "
-                              << row << ", part of " << count << " from col " << first
-                              << ": col " << first + i << " is " << sample << ", not "
-                              << expected;
+                              << row << ", part of " << count << " from col " << first << ": col "
+                              << first + i << " is " << sample << ", not " << expected;
                 break;
             }
         }

@@ -315,9 +315,10 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
     uint32_t room;
     unsigned char* bytes = beginPart(file, false, &room);
     if (cols != image.cols || maxval != image.maxval)
-        pm_error("INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
-                 "samples with maxval %u",
-                 cols, maxval, image.cols, image.maxval);
+        pm_error(
+            "INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
+            "samples with maxval %u",
+            cols, maxval, image.cols, image.maxval);
     // Checked, the whole row, before any of it is packed or queued: a
     // sample of more than 16 bits would otherwise lose its high bits and
     // pass.
