@@ -9,40 +9,40 @@ if(NOT CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64")
                       "the machine's own builds are the x86-64 ones.")
 endif()
 
-# Every release file but the source: its kind, its platform as its name
-# holds it (Debian's and RPM's names of the architectures for the
-# packages), and the toolchain file (cmake/toolchains/) of its build, or
-# none for this machine's own.
+# Every release file but the source, from the table of platforms
+# (cmake/platforms.txt), as KIND:PLATFORM:TOOLCHAIN: its kind, its
+# platform as its name holds it (Debian's and RPM's names of the
+# architectures for the packages), and the toolchain file
+# (cmake/toolchains/) of its build, none for this machine's own.
 #   tar  a folder to unpack anywhere, the program linked statically
 #   zip  the Windows download
 #   deb  the Debian package, rpm the RPM (cmake/install.cmake)
-set(grayramp_release_files
-    tar:x86_64-linux:
-    tar:aarch64-linux:aarch64
-    tar:s390x-linux:s390x
-    tar:ppc64le-linux:ppc64el
-    tar:riscv64-linux:riscv64
-    tar:i686-linux:i686
-    zip:x86_64-windows:windows-x64
-    zip:i686-windows:windows-x86
-    deb:amd64:
-    deb:arm64:aarch64
-    deb:i386:i686
-    deb:ppc64el:ppc64el
-    deb:s390x:s390x
-    deb:riscv64:riscv64
-    rpm:x86_64:
-    rpm:aarch64:aarch64)
+include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
+set(grayramp_release_files "")
+set(toolchains "")
+foreach(column download deb rpm)
+  foreach(platform IN LISTS GRAYRAMP_PLATFORMS)
+    set(toolchain ${platform})
+    if(grayramp_preset_${platform} STREQUAL "test")
+      set(toolchain "")
+    endif()
+    set(kind ${column})
+    if(column STREQUAL "download")
+      set(kind tar)
+      if(grayramp_triple_${platform} MATCHES "-mingw32$")
+        set(kind zip)
+      endif()
+    endif()
+    if(grayramp_${column}_${platform})
+      list(APPEND grayramp_release_files ${kind}:${grayramp_${column}_${platform}}:${toolchain})
+      list(APPEND toolchains ${toolchain})
+    endif()
+  endforeach()
+endforeach()
 
 # A tool that is missing stops the build before anything is built, named
 # with its Debian package: each toolchain file's compiler, checked by the
 # file itself (cmake/toolchain.cmake), and the other tools here.
-set(toolchains "")
-foreach(file IN LISTS grayramp_release_files)
-  string(REPLACE ":" ";" fields "${file}")
-  list(GET fields 2 toolchain)
-  list(APPEND toolchains ${toolchain})
-endforeach()
 list(REMOVE_DUPLICATES toolchains)
 # (This machine's own compiler is the one this project was configured with.)
 foreach(toolchain IN LISTS toolchains)
@@ -75,17 +75,17 @@ foreach(file IN LISTS grayramp_release_files)
   list(GET fields 2 toolchain)
   set(args ${common_args})
   if(kind STREQUAL "tar")
-    set(name grayramp-${PROJECT_VERSION}-${platform}.tar.gz)
+    set(name grayramp-${GRAYRAMP_VERSION}-${platform}.tar.gz)
     # The cross builds that an emulator runs are static already
     # (cmake/toolchain.cmake); this machine's own and i686 are not.
     list(APPEND args -DGRAYRAMP_PORTABLE=ON -DCMAKE_EXE_LINKER_FLAGS=-static)
   elseif(kind STREQUAL "zip")
-    set(name grayramp-${PROJECT_VERSION}-${platform}.zip)
+    set(name grayramp-${GRAYRAMP_VERSION}-${platform}.zip)
   elseif(kind STREQUAL "deb")
-    set(name grayramp_${PROJECT_VERSION}_${platform}.deb)
+    set(name grayramp_${GRAYRAMP_VERSION}_${platform}.deb)
     list(APPEND args -DGRAYRAMP_DEBIAN=ON -DCMAKE_INSTALL_PREFIX=/usr)
   else()
-    set(name grayramp-${PROJECT_VERSION}-${GRAYRAMP_RPM_RELEASE}.${platform}.rpm)
+    set(name grayramp-${GRAYRAMP_VERSION}-${GRAYRAMP_RPM_RELEASE}.${platform}.rpm)
     list(APPEND args -DGRAYRAMP_RPM=ON -DCMAKE_INSTALL_PREFIX=/usr)
   endif()
   if(toolchain)
@@ -106,7 +106,7 @@ endforeach()
 # The source release: every file that packaging/MANIFEST lists, which is
 # every file git tracks (tests/manifest_test.sh), so that it is made the
 # same from a clone and from an unpacked source release, with no git.
-set(name grayramp-${PROJECT_VERSION}.tar.gz)
+set(name grayramp-${GRAYRAMP_VERSION}.tar.gz)
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/MANIFEST sources)
 list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/MANIFEST)

@@ -7,6 +7,9 @@ include(GNUInstallDirs)
 # them (GRAYRAMP_PORTABLE, those of them that are there); the install tree
 # and the packages place each one below, named as its shell looks for it.
 set(grayramp_completions grayramp.bash _grayramp grayramp.fish)
+# Every package, and its file's name, carries the version -version prints,
+# its mark of a version not yet released included.
+set(CPACK_PACKAGE_VERSION ${GRAYRAMP_VERSION})
 
 if(WIN32)
   # The program, its licence, a short README, and the manual as plain text

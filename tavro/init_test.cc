@@ -44,9 +44,9 @@ TEST(PgmInit, NamesMessagesAfterTheProgram) {
 }
 
 // The base name, after the last directory separator (/, and on Windows
-// the backslash too), less a trailing .exe in any case; the version
-// text's first word where nothing is left. The line's first ": " ends the
-// name.
+// the backslash too), and on Windows less a trailing .exe in any case; the
+// version text's first word where nothing is left. The line's first ": "
+// ends the name.
 struct NameCase {
     const char* argv0;
     const char* shown;           // before ": boom"
@@ -54,20 +54,21 @@ struct NameCase {
 };
 
 const NameCase NAMES[] = {
-    {"C:\\Program Files\\grayramp.exe", "C:\\\\Program Files\\\\grayramp", "grayramp"},
-    {"a/b\\c.Exe", "b\\\\c", "c"},
+    {"C:\\Program Files\\grayramp.exe", "C:\\\\Program Files\\\\grayramp.exe", "grayramp"},
+    {"a/b\\c.Exe", "b\\\\c.Exe", "c"},
     {"dir\\", "dir\\\\", "prog"},
-    {"grayramp.EXE", "grayramp", nullptr},
-    {"ramp.exe.exe", "ramp.exe", nullptr},
+    {"grayramp.EXE", "grayramp.EXE", "grayramp"},
+    {"ramp.exe.exe", "ramp.exe.exe", "ramp.exe"},
     {".exe", ".exe", nullptr},
     {"x.exec", "x.exec", nullptr},
     {"grayrampexe", "grayrampexe", nullptr},
     {"exe", "exe", nullptr},
-    {"/bin/a.exe", "a", nullptr},
-    {"a.EXE", "a", nullptr},
+    {"/bin/a.exe", "a.exe", "a"},
+    {"a.EXE", "a.EXE", "a"},
     {"a/", "prog", nullptr},
     {"", "prog", nullptr},
     {"x: y", "x\\x3a y", nullptr},
+    {"ab: ", "ab\\x3a ", nullptr},
     {"x:", "x:", nullptr},
 };
 

@@ -95,6 +95,8 @@ const Refusal REFUSALS[] = {
     {{"-value", "4294967296"},
      "^prog: The value you specified for -value \\('4294967296'\\) is too big" HINT "\n$"},
     {{"-value", "4294967551"}, "-value \\('4294967551'\\) is too big" HINT "\n$"},
+    // The most 32 bits hold, and one digit more.
+    {{"-value", "42949672950"}, "-value \\('42949672950'\\) is too big" HINT "\n$"},
     {{"-value", "99999999999999999999999"},
      "-value \\('99999999999999999999999'\\) is too big" HINT "\n$"},
     {{"-value", "99999999999999999999999x"},

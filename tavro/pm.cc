@@ -12,6 +12,10 @@
 #include <io.h>
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "escapedchars.h"
@@ -38,8 +42,10 @@ __attribute__((constructor)) static void binaryStreams() {
 static const char* progName;
 
 // The name is what follows the last directory separator (/, and on
-// Windows \ too), less a trailing ".exe" in any case, so that messages
-// begin the same on every platform.
+// Windows \ too), and on Windows less a trailing ".exe" in any case, which
+// names the kind of file there and not the program, so that messages
+// begin the same on every platform. Elsewhere ".exe" is part of a name
+// like any other, and two names are two lines.
 static size_t progNameLength;
 
 static bool isDirectorySeparator(char c) {
@@ -50,6 +56,7 @@ static bool isDirectorySeparator(char c) {
 #endif
 }
 
+#ifdef _WIN32
 static bool endsInExe(const char* name, size_t length) {
     static const char suffix[] = ".exe";
     if (length <= 4)
@@ -63,6 +70,7 @@ static bool endsInExe(const char* name, size_t length) {
     }
     return true;
 }
+#endif
 
 void pm_setprogname(const char* argv0) {
     if (argv0 == nullptr)
@@ -73,25 +81,25 @@ void pm_setprogname(const char* argv0) {
             base = p + 1;
     }
     size_t length = strlen(base);
+#ifdef _WIN32
     if (endsInExe(base, length))
         length -= 4;
+#endif
     if (length > 0) {
         progName = base;
         progNameLength = length;
     }
 }
 
-// A message shows control characters as \n, \t or \xHH, and a backslash
-// as \\: it must stay one line on the terminal, read as what it says even
-// when it quotes an argument, or a program name, chosen to fool it, and
-// map back to exactly one text. C1 controls (U+0080 to U+009F) are
-// escaped too, whether they come as UTF-8 or as raw bytes, since
-// terminals take 0x9b as the start of an escape sequence; so are the
-// format characters, which are invisible or change how the text around
-// them shows (the bidirectional controls reorder the rest of the line),
-// the line and paragraph separators, which break it, the noncharacters,
-// and every byte that is not part of valid UTF-8 (escapedchars.h). The
-// rest of UTF-8 passes, so that a name in any script stays readable.
+// A message quotes text that anybody may choose, an argument or the
+// program's own name. Its line must stay one line on the terminal, read as
+// what it says even where that text was chosen to fool its reader (to move
+// the cursor, begin an escape sequence of the terminal's, hide itself or
+// turn the rest of the line around), and map back to exactly one text; yet
+// a name in any script must stay readable. So what could do any of that
+// is escaped, and nothing else. Which characters those are, and how each
+// shows, is the man page's to say (DIAGNOSTICS); escapedchars.h holds the
+// Unicode ones, made from Unicode's own tables.
 
 // The length of the valid UTF-8 sequence at p, which is not ASCII, or 0
 // where there is none (a stray byte, an overlong form, a surrogate, a code
@@ -284,12 +292,34 @@ static bool writeConsole(const char* bytes, size_t n) {
 }
 #endif
 
+#ifndef _WIN32
+// Whether n bytes written to standard error would pass its file-size
+// limit, where it is a regular file: the kernel would write what fits
+// under the limit and refuse the rest, and a line cut so, with no end and
+// no marker, would read as a whole message of its own.
+static bool passesSizeLimit(size_t n) {
+    struct rlimit limit;
+    struct stat file;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        fstat(2, &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    int flags = fcntl(2, F_GETFL);
+    off_t at = flags >= 0 && (flags & O_APPEND) != 0 ? file.st_size : lseek(2, 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    uintmax_t most = limit.rlim_cur;
+    return (uintmax_t)at >= most || n > most - (uintmax_t)at;
+}
+#endif
+
 // Hands the line to standard error as the transport hands a block to
 // standard output: waited for where it is non-blocking and full, resumed
 // after a partial write. A failure has nowhere to be told, and the status
-// stays 1 whatever standard error is: a reader that has gone, or a file
-// at its size limit, fails the write rather than end the run by SIGPIPE
-// or SIGXFSZ.
+// stays 1 whatever standard error is: a reader that has gone fails the
+// write rather than end the run by SIGPIPE, and a file with less room
+// under its size limit than the line takes gets none of it (where another
+// writer's bytes took that room meanwhile, the write fails rather than
+// end the run by SIGXFSZ).
 static void writeLine(const char* bytes, size_t n) {
     // What the program wrote to standard error through stdio comes first.
     fflush(stderr);
@@ -299,6 +329,8 @@ static void writeLine(const char* bytes, size_t n) {
 #else
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
+    if (passesSizeLimit(n))
+        return;
 #endif
     (void)pm_writeall(2, (const unsigned char*)bytes, n);
 }
@@ -339,7 +371,9 @@ void pm_error(const char* format, ...) {
                         1;
     char onStack[4096];
     LineBuffer line = {onStack, sizeof onStack, 0, false};
-    if (lineLength > sizeof onStack) {
+    // A cut line has the room on the stack and no more, whatever cut it:
+    // a message that lost its own room takes none for the line either.
+    if (lineLength > sizeof onStack && !cut) {
         if (char* whole = (char*)malloc(lineLength)) {
             line.bytes = whole;
             line.size = lineLength;
@@ -363,9 +397,10 @@ void pm_error(const char* format, ...) {
         free(line.bytes);
     if (message != small)
         free(message);
-    // _exit, not exit: exit would flush whatever part of an image still sits
-    // in the standard output buffer, and a failed run must not leave a
-    // truncated image behind as if it were one.
+    // _exit, not exit: exit would flush what the program left in stdio's
+    // buffers, standard output's among them (text printed through stdio
+    // before an image, whose failed flush may be what was just reported),
+    // and a failed run writes nothing after its message.
     _exit(1);
 }
 

@@ -78,6 +78,7 @@ const Shown SHOWN[] = {
     {"\xf0\x90\x80\x80", true},
     {"\xf0\x8f\xbf\xbf", false},
     {"\xf0\x80\x80\x80", false},
+    {"\xf0\x80\x81\x81", false},  // 'A', overlong
     {"\xf0\x9f\x98\x80", true},
     {"\xf4\x8f\xbf\xbd", true},
     {"\xf4\x90\x80\x80", false},

@@ -13,8 +13,10 @@
 #include <unistd.h>
 #endif
 
-// The most one system call is asked to take: a piece may be longer than a
-// call can count (a Windows DWORD, a POSIX ssize_t on a 32-bit system).
+// The most one system call is asked to take. What the library hands
+// pm_writeall, a block and a piece or a message's line, stays far below
+// it; the cap holds a call to what it can count (a Windows DWORD, a POSIX
+// ssize_t on a 32-bit system) whatever length pm_writeall is given.
 constexpr size_t MOST_A_CALL = size_t{1} << 30;
 
 // Hands the kernel bytes[0..n) of fd, n > 0, and returns how much it took,

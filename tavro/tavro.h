@@ -52,9 +52,10 @@ struct ParserSetup {
     OptionSpec* optionTable;     // the table, ended by an ARG_END entry
 };
 
-// Remembers the program's name (the base name of argv[0], after the last
-// /, and on Windows the last / or backslash) for messages, and
-// takes the options that every program of the family has out of the list:
+// Remembers the program's name for messages (the base name of argv[0],
+// after the last /, and on Windows after the last / or backslash and less
+// a trailing .exe in any case), and takes the options that every program
+// of the family has out of the list:
 //   -plain     write images in the plain (text) form
 //   -help      print pm_progusage on standard output and exit 0
 //   -version   print pm_progversion on standard output and exit 0
@@ -89,7 +90,8 @@ void optParseOptions3(int* argcP, char** argv, ParserSetup setup, size_t setupSi
 // goes out in one write where memory allows, waited for where standard
 // error is non-blocking and full, and on Windows to a console as UTF-16;
 // where the memory for a long one cannot be had, it is cut to 4096 bytes
-// and ends in "...\". Nothing still buffered for standard output is
+// and ends in "...\"; a file whose size limit leaves it less room than
+// the line gets none of it. Nothing still buffered for standard output is
 // written, so a run that fails before its image is complete leaves
 // standard output untouched unless bytes had already gone out.
 [[noreturn]] void pm_error(const char* format, ...) __attribute__((format(TAVRO_PRINTF, 1, 2)));

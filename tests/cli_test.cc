@@ -245,6 +245,9 @@ const ProgramName PROGRAM_NAMES[] = {
      "\\x9b2J\\xc2\\x9b31m\xc2\xa0"},
     {"g", "g"},
     {"/bin/g", "g"},
+    // A Windows program's .exe is no part of its name there; elsewhere it
+    // is, and g.exe is not g.
+    {"/bin/g.exe", "g.exe"},
     {"/tmp/\x7f%s%n", "\\x7f%s%n"},
     // Any script, and the bidirectional controls and C1 controls among it.
     {"/opt/caf\xc3\xa9", "caf\xc3\xa9"},
@@ -426,7 +429,7 @@ TEST(Messages, ReachStandardErrorWhateverItIs) {
     // Where nobody reads, or the file takes nothing more, nobody hears
     // why, but the status still says that the run failed, and no signal
     // ends it.
-    for (Sink sink : {Sink::ReaderGone, Sink::FileAtLimit}) {
+    for (Sink sink : {Sink::ReaderGone, Sink::LimitedFile}) {
         RunOptions options;
         options.errSink = sink;
         for (const Refusal& message : MESSAGES) {
@@ -437,6 +440,52 @@ TEST(Messages, ReachStandardErrorWhateverItIs) {
             EXPECT_EQ(result.signal, 0);
             EXPECT_EQ(result.out, "");
         }
+    }
+}
+
+// A file under a size limit takes the whole line where the limit leaves
+// room for it after what the file holds, and none of it where not: what
+// of it the kernel would let through, with no end and no marker, would
+// read as a whole message. In append mode the line goes at the file's
+// end, whatever the descriptor's offset says.
+struct LimitedFile {
+    unsigned long limit;
+    std::string before;  // what the file holds before the program starts
+    bool appends;
+};
+
+TEST(Messages, AFileUnderASizeLimitTakesTheWholeLineOrNone) {
+    if (underWine())
+        GTEST_SKIP() << "Windows has no file-size limit: what Wine makes of one is Wine's";
+    const std::string LINE =
+        "grayramp: width argument must be a positive number.  You specified 'x'\n";
+    const unsigned long FITS = LINE.size(), HELLO = 6;
+    const LimitedFile FILES[] = {
+        {0, "", false},
+        {10, "", false},
+        {FITS - 1, "", false},
+        {FITS, "", false},
+        {FITS + HELLO - 1, "hello\n", false},
+        {FITS + HELLO, "hello\n", false},
+        {FITS + HELLO - 1, "hello\n", true},
+        {FITS + HELLO, "hello\n", true},
+        {HELLO, "hello\n", true},
+    };
+    for (const LimitedFile& file : FILES) {
+        SCOPED_TRACE(testing::Message()
+                     << "a limit of " << file.limit << " bytes after " << file.before.size()
+                     << (file.appends ? ", appending" : ""));
+        RunOptions options;
+        options.errSink = Sink::LimitedFile;
+        options.errFileLimit = file.limit;
+        options.errFileBefore = file.before;
+        options.errFileAppends = file.appends;
+        RunResult result = runGrayramp({"-lr", "x", "1"}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.out, "");
+        bool room = file.before.size() + LINE.size() <= file.limit;
+        EXPECT_EQ(result.err, file.before + (room ? LINE : ""));
     }
 }
 

@@ -5,15 +5,18 @@
 # zpty module, each with its own line editor: the line is typed, Tab
 # pressed, and both the candidates the shell got from the completion and
 # the line it left are recorded. fish answers complete -C.
-# completion_test.sh install SHELL BUILD SOURCES: as a user follows the
-# READMEs of SOURCES, word for word, in fresh homes: BUILD installed under
-# a scratch prefix, and SHELL set up as README.md says; the Linux
-# tarball's folder (made of BUILD's program and the sources' files)
-# installed under ~/.local as its README says, on the PATH from the next
-# login, and SHELL set up as that README says; each SHELL started as a
-# user's is, the test adding nothing to its start-up files but the probe
-# that reads the line. Tab must complete. 77: the shell, or tmux for
-# bash, is missing.
+# completion_test.sh install SHELL BUILD SOURCES: as a new user follows the
+# documents of SOURCES, word for word, in fresh homes (each a copy of
+# /etc/skel, as a new account's): BUILD installed under ~/.local by
+# README.md's line, the Linux tarball's folder (made of BUILD's program and
+# the sources' files) by packaging/README.linux's, and SHELL set up in each
+# home by the lines that README gives for it. Then a login SHELL, started
+# with nothing of this test's environment, as a login starts it: the
+# program found on the PATH, its man page found by man, and Tab on
+# "grayramp -", in an interactive login under tmux, offering every option.
+# 77: the shell, or tmux, is missing, or a part could not be tried (no man,
+# no bash-completion for bash; an /etc/skel/.profile that does not put
+# ~/.local/bin on the PATH, as the lines for bash and zsh expect).
 set -u
 form=table
 if [ "${1-}" = install ]; then
@@ -35,10 +38,10 @@ else
   sources=$(cd "$3" && pwd)
 fi
 command -v "$shell" >/dev/null 2>&1 || { echo "$shell is not installed: skipped"; exit 77; }
-if [ "$shell" = bash ]; then
+if [ "$shell" = bash ] || [ $form = install ]; then
   command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 fi
-if [ "$shell" = zsh ] && ! zsh -fc 'zmodload zsh/zpty' 2>/dev/null; then
+if [ $form = table ] && [ "$shell" = zsh ] && ! zsh -fc 'zmodload zsh/zpty' 2>/dev/null; then
   echo "zsh has no zpty module: skipped"
   exit 77
 fi
@@ -102,11 +105,7 @@ if [ $form = table ] && [ $# -ge 3 ]; then
   cases=$(cat "$3") || exit 1
 fi
 lines=()
-if [ $form = table ]; then
-  while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"
-else
-  lines=("grayramp -ell")
-fi
+while IFS= read -r case; do lines+=("${case%%|*}"); done <<<"$cases"
 printf '%s\n' "${lines[@]}" >"$work/lines"
 mkdir "$work/cwd" && : >"$work/cwd/1024.pgm" && cd "$work/cwd" || exit 1
 
@@ -142,11 +141,17 @@ bind -x '"\C-x\C-p": probe_line'
 EOF
 }
 
+# start_tmux COMMAND: COMMAND in a tmux server of the test's own, run by
+# sh whatever the user's shell, with no tmux.conf of the user's.
+start_tmux() {
+  env -u TMUX SHELL=/bin/sh tmux -f /dev/null -S "$tmux_socket" new-session -d -c "$work/cwd" -x 200 -y 50 "$1"
+}
+
 # drive_bash COMMAND: types each line into the bash that COMMAND starts
 # under tmux, and presses Tab.
 drive_bash() {
   rm -f "$work"/*.words "$work"/*.line "$work/ready"
-  tmux -S "$tmux_socket" new-session -d -c "$work/cwd" -x 200 -y 50 "$1" || return 1
+  start_tmux "$1" || return 1
   wait_for "$work/ready" || { echo "bash did not start"; return 1; }
   local n=0 line
   for line in "${lines[@]}"; do
@@ -271,62 +276,46 @@ run_fish() {
     end <$argv[1]/lines' "$work" "$completion"
 }
 
-# The install form. readme_lines DOCUMENT SHELL: the start-up file and the
-# lines that DOCUMENT gives for SHELL (an indented "# SHELL, in FILE..."
-# over them), as FILE on a line of its own, then the lines.
-readme_lines() {
-  local text file=''
+# The install form. follow_setup DOCUMENT HOME: DOCUMENT's lines for the
+# shell, each block under an indented "# SHELL, in FILE[, ...]:" (or "#
+# SHELL CONDITION, in FILE...:"), added to FILE in HOME, as a user adds
+# them. The one condition known, "without bash-completion", is met where
+# bash-completion is not installed; the block is otherwise left out, and
+# its lines kept in $work/unfollowed.
+framework=/usr/share/bash-completion/bash_completion
+follow_setup() {
+  local text header condition file target='' found=''
+  : >"$work/unfollowed"
   while IFS= read -r text; do
-    if [ "$file" ]; then
-      case $text in
-      '    #'* | '' | [!\ ]*) return 0 ;;
-      esac
-      printf '%s\n' "${text#    }"
-      continue
-    fi
     case $text in
-    "    # $2, in "* | "    # $2 "*", in "*)
-      file=${text#*, in }
-      file=${file%%[,:]*}
-      printf '%s\n' "$file"
+    "    # $shell, in "* | "    # $shell "*", in "*)
+      header=${text#    # }
+      header=${header%:}
+      condition=${header%%, in *}
+      condition=${condition#"$shell"}
+      condition=${condition# }
+      file=${header#*, in }
+      file=${file%%,*}
+      # shellcheck disable=SC2088 # the document's words, not a path
+      [[ $file == '~/'?* ]] || { echo "FAIL: ${1##*/}'s file for $shell, '$file', is not in the home"; return 1; }
+      target=$2/${file#'~/'}
+      case $condition in
+      '') ;;
+      'without bash-completion') [ -r "$framework" ] && target=$work/unfollowed ;;
+      *) echo "FAIL: ${1##*/} gives $shell lines '$condition', which this test cannot follow"; return 1 ;;
+      esac
+      mkdir -p "${target%/*}" || return 1
+      found=1
+      continue
+      ;;
+    '    #'* | '' | [!\ ]*)
+      target=''
+      continue
       ;;
     esac
+    [ "$target" ] && printf '%s\n' "${text#    }" >>"$target"
   done <"$1"
-  [ "$file" ]
-}
-
-# follow_readme DOCUMENT HOME PREFIX: DOCUMENT's lines for the shell, with
-# PREFIX for its PREFIX, added to the start-up file they name in HOME.
-follow_readme() {
-  local lines file
-  lines=$(readme_lines "$1" "$shell") ||
-    { echo "FAIL: ${1##*/} gives no lines for $shell"; return 1; }
-  file=${lines%%$'\n'*}
-  # shellcheck disable=SC2088 # the README's words, not a path
-  [[ $file == '~/'* ]] || { echo "FAIL: ${1##*/}'s file for $shell, '$file', is not in the home"; return 1; }
-  lines=${lines#*$'\n'}
-  printf '%s\n' "${lines//PREFIX/$3}" >>"$2/${file#'~/'}"
-}
-
-# A login's environment, but for the home: none of the variables that
-# move the shells' folders or man's.
-user_env='env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u ZDOTDIR -u BASH_COMPLETION_USER_DIR -u MANPATH'
-
-# completed WHAT: Tab after "grayramp -ell" gave -ellipse, in the line bash
-# or zsh left, or as the one word fish offers.
-completed() {
-  local got
-  if [ "$shell" = fish ]; then
-    got="grayramp $(cut -f 1 "$work/1.words" 2>/dev/null | tr '\n' ' ')"
-  else
-    got=$(cat "$work/1.line" 2>/dev/null)
-  fi
-  if [ "$got" = 'grayramp -ellipse ' ]; then
-    echo "ok ($shell, $1)"
-    return 0
-  fi
-  echo "FAIL ($shell, $1): Tab after 'grayramp -ell' leaves '$got', not 'grayramp -ellipse '"
-  return 1
+  [ "$found" ] || { echo "FAIL: ${1##*/} gives no lines for $shell"; return 1; }
 }
 
 # in_list WHAT LINES DIR: DIR is one of the LINES.
@@ -350,11 +339,30 @@ same() {
   return 1
 }
 
-# tarball_install HOME: a fresh account's HOME, with the start-up files
-# of /etc/skel, and what the Linux tarball's README installs under
-# ~/.local, its lines run as written in the tarball's folder (laid out
-# as packaging/dist-pack.cmake packs it: the program, doc/, complete/).
-tarball_install() {
+# fresh_home NAME: a new account's home, with the start-up files of
+# /etc/skel, in $work/NAME.
+fresh_home() {
+  mkdir "$work/$1" || return 1
+  if [ -d /etc/skel ]; then cp -R /etc/skel/. "$work/$1/" || return 1; fi
+}
+
+# install_source HOME: the build installed as README.md installs it, its
+# line run as written, but for the build's directory.
+install_source() {
+  local line
+  line=$(sed -n 's/^ *\(cmake --install build\/release .*\)$/\1/p' "$sources/README.md")
+  [ "$line" ] || { echo "FAIL: README.md has no install line"; return 1; }
+  grep -q 'packaging/README.linux' "$sources/README.md" ||
+    { echo "FAIL: README.md does not send its install to packaging/README.linux's shell lines"; return 1; }
+  (cd "$work/cwd" && env HOME="$1" sh -e -c "${line/build\/release/$build}" >/dev/null) ||
+    { echo "FAIL: README.md's line fails: $line"; return 1; }
+}
+
+# install_tarball HOME: the Linux tarball's folder (laid out as
+# packaging/dist-pack.cmake packs it: the program, doc/, complete/), and
+# what its README installs from it under ~/.local, its lines run as
+# written in the folder.
+install_tarball() {
   local folder=$work/tarball completion lines
   mkdir -p "$folder/doc" "$folder/complete" || return 1
   cp "$build/grayramp" "$sources/LICENSE" "$folder/" &&
@@ -363,106 +371,134 @@ tarball_install() {
   for completion in "$sources"/completion/*; do
     cp "$completion" "$folder/complete/" || return 1
   done
-  cp -R /etc/skel/. "$1/" 2>/dev/null
   lines=$(sed -n 's/^    \(install -D .*\)$/\1/p' "$folder/README")
   [ "$lines" ] || { echo "FAIL: the tarball's README has no install lines without sudo"; return 1; }
-  (cd "$folder" && $user_env HOME="$1" sh -e -c "$lines") ||
+  (cd "$folder" && env HOME="$1" sh -e -c "$lines") ||
     { echo "FAIL: the tarball's README's lines fail:"; printf '  %s\n' "$lines"; return 1; }
 }
 
-# As a user who installed the tarball under ~/.local: in the same places
-# as an install from source under ~/.local; the program on the PATH from
-# the next login and after ". ~/.profile", as the READMEs say, and its man
-# page with it.
-check_tarball() {
-  local dotlocal=$1 prefix=$2 failed=0
-  same 'the tarball under ~/.local, an install under PREFIX' \
-    "$(cd "$dotlocal/.local" && find . -type f | sort)" "$(cd "$prefix" && find . -type f | sort)" || failed=1
-  if ! grep -q '\.local/bin' "$dotlocal/.profile" 2>/dev/null; then
-    echo "no ~/.local/bin in /etc/skel/.profile: the PATH not tried"
-    return $failed
+# login HOME ARGUMENT...: the shell as a login starts it for an account
+# whose home is HOME: an environment of nothing but what login(1) sets
+# (a terminal's type only where there is one).
+user=$(id -un)
+shell_path=$(command -v "$shell")
+login() {
+  env -i HOME="$1" USER="$user" LOGNAME="$user" SHELL="$shell_path" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+    "$shell_path" "${@:2}"
+}
+
+# offers HOME WHAT: in an interactive login under tmux, Tab after
+# "grayramp -" (twice for bash, whose first Tab only lists where the
+# second is pressed) shows every option, and no other word that begins
+# with a hyphen. Read from the screen, as the user sees it.
+options=${cases%%$'\n'*}
+options=${options#*|}
+offers() {
+  # fish, at its first interactive start, sets a job going to make
+  # completions of every man page, which would outlive the test.
+  [ "$shell" = fish ] && mkdir -p "$1/.local/share/fish/generated_completions"
+  start_tmux "exec env -i HOME='$1' USER='$user' LOGNAME='$user' SHELL='$shell_path' \
+PATH=/usr/local/bin:/usr/bin:/bin:/usr/games TERM=\"\$TERM\" '$shell_path' -l" || return 1
+  local tries=0 screen='' got=''
+  tmux -S "$tmux_socket" send-keys -l "printf '%s-%s\\n' ready 1"
+  tmux -S "$tmux_socket" send-keys Enter
+  until printf '%s\n' "$screen" | grep -qx 'ready-1'; do
+    tries=$((tries + 1))
+    [ $tries -le 1000 ] || { printf 'FAIL (%s, %s): the login did not start; the screen:\n%s\n' "$shell" "$2" "$screen"; return 1; }
+    sleep 0.01
+    screen=$(tmux -S "$tmux_socket" capture-pane -p)
+  done
+  tmux -S "$tmux_socket" send-keys -l 'grayramp -'
+  tmux -S "$tmux_socket" send-keys Tab
+  [ "$shell" = bash ] && tmux -S "$tmux_socket" send-keys Tab
+  tries=0
+  while [ "$got" != "$options" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 1000 ] || break
+    sleep 0.01
+    screen=$(tmux -S "$tmux_socket" capture-pane -p)
+    got=$(printf '%s\n' "$screen" | tr -s ' \t' '\n' | grep -x -- '-[a-z]*[a-z]' | LC_ALL=C sort -u | tr '\n' ' ')
+    got=${got% }
+  done
+  tmux -S "$tmux_socket" kill-server
+  if [ "$got" = "$options" ]; then
+    echo "ok ($shell, $2): Tab after 'grayramp -' offers $options"
+    return 0
   fi
-  # Found, and run.
-  local found run='command -v grayramp && grayramp -version'
-  found=$dotlocal/.local/bin/grayramp$'\n'$("$build/grayramp" -version)
-  same 'the next login' "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin bash -l -c "$run" 2>&1)" "$found" ||
-    failed=1
-  same '. ~/.profile' "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin sh -c ". ~/.profile; $run" 2>&1)" "$found" ||
-    failed=1
+  printf "FAIL (%s, %s): Tab after 'grayramp -' offers '%s', not '%s'; the screen:\n%s\n" "$shell" "$2" "$got" "$options" \
+    "$screen"
+  return 1
+}
+
+# logged_in HOME WHAT: from the first login after the install and the set
+# up, the program on the PATH, its man page found, and Tab completing.
+# What the login says on standard error is shown, not compared: a fish
+# login sets LC_CTYPE to a UTF-8 locale that the machine may lack, and man
+# then warns of it.
+untried=''
+logged_in() {
+  local failed=0
+  same "$shell, $2: the login finds grayramp" \
+    "$(login "$1" -l -c 'command -v grayramp; grayramp -version' 2>"$work/stderr")" \
+    "$1/.local/bin/grayramp"$'\n'"$("$build/grayramp" -version)" || { failed=1; cat "$work/stderr"; }
   if command -v man >/dev/null 2>&1; then
-    same 'man grayramp, from the next login' \
-      "$($user_env HOME="$dotlocal" PATH=/usr/bin:/bin bash -l -c 'man -w grayramp' 2>&1)" \
-      "$dotlocal/.local/share/man/man1/grayramp.1" || failed=1
+    same "$shell, $2: the login's man finds the page" "$(login "$1" -l -c 'man -w grayramp' 2>"$work/stderr")" \
+      "$1/.local/share/man/man1/grayramp.1" || { failed=1; cat "$work/stderr"; }
+  else
+    untried='man is not installed: the man page not looked for'
   fi
+  offers "$1" "$2" || failed=1
   return $failed
 }
 
 run_install() {
-  local prefix=$work/prefix home=$work/home dotlocal=$work/dotlocal empty=$work/empty
-  local readme=$sources/README.md linux=$sources/packaging/README.linux
-  mkdir "$home" "$dotlocal" "$empty" || return 1
-  cmake --install "$build" --prefix "$prefix" >/dev/null && tarball_install "$dotlocal" || return 1
-  local failed=0
-  check_tarball "$dotlocal" "$prefix" || failed=1
-  # Where the Debian package puts the completion: /usr, then the folder
-  # the install puts it in under its prefix.
+  local linux=$sources/packaging/README.linux failed=0
+  if [ "$shell" != fish ] && ! grep -qs '\.local/bin' /etc/skel/.profile; then
+    # The documents' lines for bash and zsh rely on it, as Debian's and
+    # Ubuntu's ~/.profile does it.
+    echo "/etc/skel/.profile does not put ~/.local/bin on the PATH: skipped"
+    return 77
+  fi
+  fresh_home source && install_source "$work/source" && follow_setup "$linux" "$work/source" || return 1
+  fresh_home tarball-home && install_tarball "$work/tarball-home" && follow_setup "$linux" "$work/tarball-home" ||
+    return 1
+  # The same files in the same places.
+  same "$shell: the tarball's files, the install's" "$(cd "$work/tarball-home/.local" && find . -type f | sort)" \
+    "$(cd "$work/source/.local" && find . -type f | sort)" || failed=1
+  logged_in "$work/source" 'installed from source, set up as packaging/README.linux says' || failed=1
+  logged_in "$work/tarball-home" 'the tarball installed and set up as its README says' || failed=1
+  # Where the packages put the completion, under /usr: where the shell
+  # looks without a line of set up.
   local name=grayramp packaged
   [ "$shell" = zsh ] && name=_grayramp
   [ "$shell" = fish ] && name=grayramp.fish
-  packaged=$(cd "$prefix" && find share -type f -name "$name")
+  packaged=$(cd "$work/source/.local" && find share -type f -name "$name")
   packaged=/usr/${packaged%/*}
+  mkdir "$work/empty" || return 1
   case $shell in
   bash)
-    follow_readme "$readme" "$home" "$prefix" && bash_probe >>"$home/.bashrc" || return 1
-    # Only ~/.bashrc: no system file that might load bash-completion.
-    drive_bash "$user_env HOME='$home' INPUTRC=/dev/null bash --rcfile '$home/.bashrc' -i" &&
-      completed 'the README in ~/.bashrc, no bash-completion' || failed=1
-    local framework=/usr/share/bash-completion/bash_completion
-    if [ -r "$framework" ] && grep -q "$framework" "$dotlocal/.bashrc" 2>/dev/null; then
-      bash_probe >>"$dotlocal/.bashrc"
-      drive_bash "$user_env HOME='$dotlocal' INPUTRC=/dev/null bash -i" &&
-        completed "the tarball under ~/.local, Debian's ~/.bashrc loading bash-completion" || failed=1
-      # bash-completion looks in its own folder of completions.
+    if [ -s "$work/unfollowed" ]; then
+      # Left out, bash-completion being here: the line loads the completion
+      # by itself.
+      same 'bash, the line for bash without bash-completion' \
+        "$(login "$work/source" --norc --noprofile -c "$(cat "$work/unfollowed")"'; complete -p grayramp' 2>&1)" \
+        'complete -F _grayramp grayramp' || failed=1
+    fi
+    if [ -r "$framework" ]; then
       in_list 'under /usr, bash-completion' "${framework%/*}/completions" "$packaged" || failed=1
     else
-      echo "no bash-completion loaded by /etc/skel/.bashrc: not tried under it"
+      untried='bash-completion is not installed: its folder under /usr not tried'
     fi
     ;;
-  zsh)
-    # The lines alone: the test adds no compinit of its own.
-    follow_readme "$readme" "$home" "$prefix" && zsh_probe >>"$home/.zshrc" || return 1
-    drive_zsh "$user_env HOME='$home' zsh -i" && completed 'the README in ~/.zshrc' || failed=1
-    follow_readme "$linux" "$dotlocal" '' && zsh_probe >>"$dotlocal/.zshrc" || return 1
-    drive_zsh "$user_env HOME='$dotlocal' zsh -i" && completed "the tarball under ~/.local, its README in ~/.zshrc" ||
-      failed=1
-    in_list 'under /usr, the fpath' "$($user_env HOME="$empty" zsh -c 'print -rl -- $fpath')" \
-      "$packaged" || failed=1
-    ;;
-  fish)
-    # fish from the login shell that reads ~/.profile, which puts the
-    # program on the PATH, as fish wants it for its completion; what it
-    # leaves in XDG_DATA_DIRS, unset before and set before.
-    echo "PATH='$prefix/bin':\$PATH" >"$home/.profile"
-    follow_readme "$readme" "$home" "$prefix" || return 1
-    $user_env HOME="$home" sh -l -c 'exec fish -c "complete -C\"grayramp -ell\""' >"$work/1.words"
-    completed 'the README in ~/.profile' || failed=1
-    local dirs
-    dirs=$($user_env HOME="$home" sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
-    in_list 'XDG_DATA_DIRS unset before' "$dirs" "$prefix/share" &&
-      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/local/share &&
-      in_list 'XDG_DATA_DIRS unset before' "$dirs" /usr/share || failed=1
-    dirs=$($user_env HOME="$home" XDG_DATA_DIRS=/opt/else/share sh -l -c 'printf "%s\n" "$XDG_DATA_DIRS"' | tr : '\n')
-    in_list 'XDG_DATA_DIRS set before' "$dirs" "$prefix/share" &&
-      in_list 'XDG_DATA_DIRS set before' "$dirs" /opt/else/share || failed=1
-    # The tarball under ~/.local: fish from the next login, nothing added.
-    $user_env HOME="$dotlocal" PATH=/usr/bin:/bin sh -l -c 'exec fish -c "complete -C\"grayramp -ell\""' \
-      >"$work/1.words"
-    completed 'the tarball under ~/.local' || failed=1
-    in_list 'under /usr, the complete path' \
-      "$($user_env HOME="$empty" fish -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1
-    ;;
+  zsh) in_list 'under /usr, the fpath' "$(login "$work/empty" -c 'print -rl -- $fpath')" "$packaged" || failed=1 ;;
+  fish) in_list 'under /usr, the complete path' \
+    "$(login "$work/empty" -c 'printf "%s\n" $fish_complete_path')" "$packaged" || failed=1 ;;
   esac
-  return $failed
+  [ $failed -eq 0 ] || return 1
+  if [ "$untried" ]; then
+    echo "$untried: skipped"
+    return 77
+  fi
 }
 
 failures=0
@@ -503,7 +539,12 @@ check() {
 }
 
 case $form/$shell in
-install/*) run_install || failures=$((failures + 1)) ;;
+install/*)
+  run_install
+  status=$?
+  [ $status -eq 77 ] && exit 77
+  [ $status -eq 0 ] || failures=$((failures + 1))
+  ;;
 table/bash)
   # Without bash-completion; with "=" not a word break, as some set it;
   # and under bash-completion, as installed.

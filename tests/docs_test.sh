@@ -14,12 +14,18 @@ man)
   command -v man >/dev/null 2>&1 || { echo "man is not installed: skipped"; exit 77; }
   # --warnings is man-db's; other man programs check pages otherwise.
   command -v mandb >/dev/null 2>&1 || { echo "man is not man-db: skipped"; exit 77; }
-  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$2" 2>&1 >/dev/null)
+  # In a locale the machine has, whatever the user's: in one it lacks, man
+  # warns of the locale, which is not the page's warning.
+  locale=C
+  if locale -a 2>/dev/null | grep -qix 'c\.utf-\{0,1\}8'; then
+    locale=C.UTF-8
+  fi
+  warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -E UTF-8 -l "$2" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     printf 'man warns:\n%s\n' "$warnings"
     exit 1
   fi
-  MANWIDTH=80 man -E UTF-8 -l "$2" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "nothing rendered"; exit 1; }
+  LC_ALL=$locale MANWIDTH=80 man -E UTF-8 -l "$2" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "nothing rendered"; exit 1; }
   # And groff's every warning, for the page as every system reads it and
   # as the Windows manual is made from it (-rW1).
   for form in '' -rW1; do

@@ -184,76 +184,100 @@ TEST(MemoryFaults, WhatIsShorterThanABlockTakesNoBlock) {
 // marker "...\", which no whole line ends with, so that it reads as cut.
 // A line is cut where the room for the whole line is refused (the message
 // itself fits its room), and where even the room for the message is
-// refused, which keeps the whole characters of its first 511 bytes.
+// refused, which keeps the whole characters of its first 511 bytes; and
+// a line whose message was cut takes no more room than a cut line has,
+// though the room for it could be had.
 struct CutLine {
+    std::string name;                // argv[0], of ASCII, its controls shown as \xHH
     std::string pad;                 // before the units, to move where the line is cut
     std::vector<std::string> unit;   // the characters that the width argument repeats
     std::vector<std::string> shown;  // each as the line shows it
     size_t count;                    // of units
     const char* most;                // ALLOCSHIM_MOST
+    const char* fails;               // ALLOCSHIM_FAILS, or null for every allocation past most
     size_t room;                     // of the line, its newline included
 };
+
+// The characters of text, each as a line shows it.
+std::vector<std::string> shownAscii(const std::string& text) {
+    std::vector<std::string> shown;
+    for (char c : text) {
+        char escaped[5] = {c, 0};
+        if ((unsigned char)c < 0x20)
+            snprintf(escaped, sizeof escaped, "\\x%02x", (unsigned char)c);
+        shown.emplace_back(escaped);
+    }
+    return shown;
+}
 
 TEST(MemoryFaults, ACutLineEndsWithItsMarkerInTheRoomItHad) {
 #ifdef GRAYRAMP_SANITIZED
     GTEST_SKIP() << "the shim's allocator would stand in front of AddressSanitizer's";
 #endif
     const std::string RTL = "\xe2\x80\xae", SHOWN_RTL = "\\xe2\\x80\\xae";
+    const std::string SMILE = "\xf0\x9f\x98\x80";
+    const std::string LONG(10000, 'g'), CONTROLS(2000, '\x01');
     // The line's room is 4096 bytes; the message's 511, after "grayramp: ".
     const size_t LINE = 4096, MESSAGE = 10 + 511 + 4 + 1;
+    // clang-format off
     const CutLine CUTS[] = {
         // The line's room refused.
-        {"", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
-        {"a", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
-        {"ab", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
-        {"abc", {"\x01"}, {"\\x01"}, 30000, "50000", LINE},
+        {"grayramp", "", {"\x01"}, {"\\x01"}, 30000, "50000", nullptr, LINE},
+        {"grayramp", "a", {"\x01"}, {"\\x01"}, 30000, "50000", nullptr, LINE},
+        {"grayramp", "ab", {"\x01"}, {"\\x01"}, 30000, "50000", nullptr, LINE},
+        {"grayramp", "abc", {"\x01"}, {"\\x01"}, 30000, "50000", nullptr, LINE},
         // Twelve bytes and one, in turn: at the cut a twelve-byte escape
         // does not fit where the one-byte character after it would.
-        {"", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
-        {"abcd", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
-        {"abcdefgh", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", LINE},
+        {"grayramp", "", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", nullptr, LINE},
+        {"grayramp", "abcd", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", nullptr, LINE},
+        {"grayramp", "abcdefgh", {RTL, "x"}, {SHOWN_RTL, "x"}, 20000, "100000", nullptr, LINE},
+        // A name cut short takes nothing after it, though the ": " would fit.
+        {CONTROLS, "x", {}, {}, 0, "6000", nullptr, LINE},
         // The message's room refused as well, and the last character of
-        // its 511 bytes cut or not.
-        {"", {"w"}, {"w"}, 30000, "20000", MESSAGE},
-        {"", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", MESSAGE},
-        {"a", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", MESSAGE},
-        {"a", {"\xe6\x97\xa5"}, {"\xe6\x97\xa5"}, 40000, "8000", MESSAGE},
-        {"", {"\xf0\x9f\x98\x80"}, {"\xf0\x9f\x98\x80"}, 30000, "8000", MESSAGE},
+        // its 511 bytes cut after each of its bytes, or not.
+        {"grayramp", "", {"w"}, {"w"}, 30000, "20000", nullptr, MESSAGE},
+        {"grayramp", "", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", nullptr, MESSAGE},
+        {"grayramp", "a", {"\xc3\xa9"}, {"\xc3\xa9"}, 65000, "8000", nullptr, MESSAGE},
+        {"grayramp", "a", {"\xe6\x97\xa5"}, {"\xe6\x97\xa5"}, 40000, "8000", nullptr, MESSAGE},
+        {"grayramp", "", {SMILE}, {SMILE}, 30000, "8000", nullptr, MESSAGE},
+        {"grayramp", "a", {SMILE}, {SMILE}, 30000, "8000", nullptr, MESSAGE},
+        {"grayramp", "ab", {SMILE}, {SMILE}, 30000, "8000", nullptr, MESSAGE},
+        {"grayramp", "abc", {SMILE}, {SMILE}, 30000, "8000", nullptr, MESSAGE},
+        // Only the message's room refused: the line, cut, has no more room
+        // than a cut line, for all that the room it would take is there.
+        {LONG, "", {"w"}, {"w"}, 1000, "1000", "1", LINE},
     };
+    // clang-format on
     for (const CutLine& cut : CUTS) {
-        SCOPED_TRACE("'" + cut.pad + "' and " + std::to_string(cut.count) + " of " + cut.shown[0] +
-                     " under " + cut.most);
+        SCOPED_TRACE("a name of " + std::to_string(cut.name.size()) + " bytes, '" + cut.pad +
+                     "' and " + std::to_string(cut.count) + " of " +
+                     (cut.shown.empty() ? "nothing" : cut.shown[0]) + " under " + cut.most);
         std::string width = cut.pad;
         for (size_t i = 0; i < cut.count; ++i) {
             for (const std::string& character : cut.unit)
                 width += character;
         }
         RunOptions options;
+        options.programName = cut.name;
         options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH,
                                std::string("ALLOCSHIM_MOST=") + cut.most};
+        if (cut.fails != nullptr)
+            options.environment.push_back(std::string("ALLOCSHIM_FAILS=") + cut.fails);
         RunResult result = runGrayramp({"-lr", width, "3"}, options);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
-        std::string expected =
-            "grayramp: width argument must be a positive number.  You specified '" + cut.pad;
-        for (size_t i = 0; expected.size() + cut.shown[i].size() <= cut.room - 1 - 4;
-             i = (i + 1) % cut.shown.size())
-            expected += cut.shown[i];
-        expected += "...\\\n";
-        EXPECT_EQ(result.err, expected);
+        std::vector<std::string> characters = shownAscii(
+            cut.name + ": width argument must be a positive number.  You specified '" + cut.pad);
+        for (size_t i = 0; i < cut.count; ++i)
+            characters.insert(characters.end(), cut.shown.begin(), cut.shown.end());
+        std::string expected;
+        for (const std::string& character : characters) {
+            if (expected.size() + character.size() > cut.room - 1 - 4)
+                break;
+            expected += character;
+        }
+        EXPECT_EQ(result.err, expected + "...\\\n");
     }
-    // A name cut short takes nothing after it, though the ": " would fit.
-    RunOptions options;
-    options.environment = {"LD_PRELOAD=" ALLOCSHIM_PATH, "ALLOCSHIM_MOST=6000"};
-    options.programName.clear();
-    for (size_t i = 0; i < 2000; ++i)
-        options.programName += "\x01";
-    RunResult result = runGrayramp({"-lr", "x", "3"}, options);
-    EXPECT_EQ(result.exitStatus, 1);
-    std::string expected;
-    while (expected.size() + 4 <= 4096 - 1 - 4)
-        expected += "\\x01";
-    EXPECT_EQ(result.err, expected + "...\\\n");
 }
 
 }  // namespace

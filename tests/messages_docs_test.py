@@ -12,9 +12,9 @@ library broken inside the program, is one entry of its own. 77: no groff.
 import glob
 import os
 import re
-import shutil
-import subprocess
 import sys
+
+import man_page
 
 # Messages of the library that grayramp cannot meet, and why.
 UNREACHABLE = {
@@ -53,13 +53,10 @@ def messages(source):
 
 def diagnostics(page, form):
     """DIAGNOSTICS as groff shows it, in one line."""
-    text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-rLL=2000n"] + form + [page],
-                          check=True, capture_output=True).stdout.decode("utf-8")
-    text = text.replace("\u2212", "-").replace("\u2010", "-").replace("\u2018", "'").replace("\u2019", "'")
-    section = re.search(r"^DIAGNOSTICS\n(.*?)^\S", text, re.M | re.S)
+    section = man_page.sections(man_page.shown(page, form)).get("DIAGNOSTICS")
     if section is None:
         fail(page + " has no DIAGNOSTICS")
-    return re.sub(r"\s+", " ", section.group(1))
+    return section
 
 
 def main():
@@ -67,9 +64,6 @@ def main():
         print(__doc__)
         sys.exit(2)
     source = sys.argv[1]
-    if shutil.which("groff") is None:
-        print("groff is not installed: skipped")
-        sys.exit(77)
     hint = re.search(r'#define TAVRO_HELP_HINT "([^"]*)"', open(os.path.join(source, "tavro/tavro_internal.h")).read())
     page = os.path.join(source, "docs/grayramp.1")
     listed = {"every system": diagnostics(page, []), "Windows": diagnostics(page, ["-rW1"])}

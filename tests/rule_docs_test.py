@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """rule_docs_test.py readme|man DOCUMENT GRAYRAMP...
 
-The rule that gives every sample, as the README or the man page writes it:
-its formulas are read from the document's own text (the man page as man
-shows it), turned into Python, computed over a sweep of sizes and maxvals,
-and compared sample by sample with the images of the program, which runs as
-GRAYRAMP... (a command and its arguments). So are the document's examples
-("-rectangle 10 10 has the corners 0, 25, 25 and 51", "50 in row 1, column
-3"). Python's floats are IEEE doubles, each operation rounded on its own,
-as the documents say the program's are. 77: no groff to show the man page.
+The rule that gives every sample, as the man page writes it, and as the
+README's formula block copies it: the formulas are read from the
+document's own text (the man page as man shows it), turned into Python,
+computed over a sweep of sizes and maxvals, and compared sample by sample
+with the images of the program, which runs as GRAYRAMP... (a command and
+its arguments). The man page, the rule's home, also says how the formulas
+are meant (WORDS), which the computation takes it at, and gives examples
+of the rounding ("-rectangle 10 10 has the corners 0, 25, 25 and 51", "50
+in row 1, column 3"), each held to the program's sample; that no other
+document copies them is docs.onehome's. Python's floats are IEEE doubles,
+each operation rounded on its own, as the man page says the program's
+are. 77: no groff to show the man page.
 """
 
 import ast
 import re
-import shutil
 import subprocess
 import sys
+from fractions import Fraction
+
+import man_page
 
 # The ramps whose rule this test knows: the program's, as -help lists them
 # (a new ramp fails the test until it is here and in rule()).
@@ -29,9 +35,10 @@ SIZES = ((1, 1), (1, 5), (5, 1), (2, 2), (2, 3), (3, 2), (4, 4), (5, 5), (7, 2),
 LONG = {"-lr": (65540, 1), "-tb": (1, 65540)}
 MAXVALS = (1, 2, 255, 256, 1000, 65535)
 
-# The words that the computation below takes the document at: each says
-# how a part of the formulas is meant, and a document without it no longer
-# says how the samples are computed.
+# The words that the computation below takes the man page at: each says
+# how a part of the formulas is meant, and a man page without it no longer
+# says how the samples are computed. The README's block is read with the
+# man page's meaning.
 WORDS = {
     "counted from 0": "rows and columns run from 0",
     "the division drops the fraction": "-lr, -tb and the centre divide whole numbers",
@@ -54,20 +61,10 @@ def fail(message):
 
 
 def document_text(kind, path):
-    if kind == "readme":
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-    else:
-        groff = shutil.which("groff")
-        if groff is None:
-            print("groff is not installed: skipped")
-            sys.exit(77)
-        # As man shows it, plain, on lines long enough not to break a
-        # formula, and without hyphenation, which would break a word.
-        text = subprocess.run([groff, "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-rLL=200n", path],
-                              check=True, capture_output=True).stdout.decode("utf-8")
-    # The minus sign and the hyphen as the formulas' minus.
-    return text.replace("\u2212", "-").replace("\u2010", "-")
+    if kind == "man":
+        return man_page.shown(path, width=200)
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 def formulas(text):
@@ -103,8 +100,9 @@ def formulas(text):
 
 
 class Divisions(ast.NodeTransformer):
-    """Every a / b made a call of the division the document means there,
-    and every variable read from the dictionary env."""
+    """Every a / b made a call of the division the document means there
+    (in exact fractions, every constant a fraction too), and every
+    variable read from the dictionary env."""
 
     def __init__(self, division):
         self.division = division
@@ -119,6 +117,12 @@ class Divisions(ast.NodeTransformer):
     def visit_Call(self, node):
         node.args = [self.visit(arg) for arg in node.args]
         return node
+
+    def visit_Constant(self, node):
+        # In exact fractions a constant is its exact value too.
+        if self.division != "exact":
+            return node
+        return ast.Call(func=ast.Name(id="Fraction", ctx=ast.Load()), args=[node], keywords=[])
 
     def visit_Name(self, node):
         return ast.Subscript(value=ast.Name(id="env", ctx=ast.Load()),
@@ -148,7 +152,8 @@ def compile_formula(expression, division):
     arguments = ast.arguments(posonlyargs=[], args=[ast.arg(arg="env")], vararg=None,
                               kwonlyargs=[], kw_defaults=[], kwarg=None, defaults=[])
     function = ast.fix_missing_locations(ast.Expression(ast.Lambda(args=arguments, body=body)))
-    scope = {"__builtins__": {}, "abs": abs, "whole": whole, "real": real}
+    scope = {"__builtins__": {}, "abs": abs, "whole": whole, "real": real, "exact": exact,
+             "Fraction": Fraction}
     return eval(compile(function, "<" + expression + ">", "eval"), scope)
 
 
@@ -221,8 +226,18 @@ def program_image(command, ramp, width, height, maxval):
     return [samples[r * width:(r + 1) * width] for r in range(height)]
 
 
+def exact(a, b):
+    # Exact fractions, for the document's "where exact fractions give".
+    if b == 0:
+        return Fraction(0)
+    return Fraction(a) / Fraction(b)
+
+
 def examples(text):
-    """The document's examples: (ramp, width, height, row, col, sample)."""
+    """The document's examples: (ramp, width, height, row, col, sample,
+    other), other None or what the document says another computation would
+    give there: (None, value) for exact fractions, (expression, value) for
+    an expression of the rule's names computed in doubles and truncated."""
     flat = re.sub(r"\s+", " ", text).replace("`", "")
     found = []
     image = r"(-lr|-tb|-rectangle|-ellipse) (\d+) (\d+)"
@@ -230,15 +245,34 @@ def examples(text):
         ramp, width, height = match.group(1), int(match.group(2)), int(match.group(3))
         corners = [(0, 0), (0, width - 1), (height - 1, 0), (height - 1, width - 1)]
         for (row, col), sample in zip(corners, match.groups()[3:]):
-            found.append((ramp, width, height, row, col, int(sample)))
-    # "N in row R, column C", of the image named last before it.
+            found.append((ramp, width, height, row, col, int(sample), None))
+    # "N in row R, column C", of the image named last before it, and what
+    # another computation would give there.
     last = None
-    for match in re.finditer(image + r"|(\d+) in row (\d+), column (\d+)", flat):
+    other = r"(?:, where (?:exact fractions|([^,]+?) would) give (\d+))?"
+    for match in re.finditer(image + r"|(\d+) in row (\d+), column (\d+)" + other, flat):
         if match.group(1):
             last = (match.group(1), int(match.group(2)), int(match.group(3)))
         elif last is not None:
-            found.append(last + (int(match.group(5)), int(match.group(6)), int(match.group(4))))
+            instead = None if match.group(8) is None else (match.group(7), int(match.group(8)))
+            found.append(last + (int(match.group(5)), int(match.group(6)), int(match.group(4)), instead))
     return found
+
+
+def computed_otherwise(ramps, definitions, ramp, width, height, row, col, expression):
+    """The sample at row, col of the image computed otherwise: the ramp's
+    formula in exact fractions (expression None), or expression in
+    doubles; truncated toward zero, and for -ellipse 0 below 0."""
+    division = "exact" if expression is None else "real"
+    env = {"maxval": 255, "row": row, "col": col}
+    for name, size in SIZE_NAMES.items():
+        env[name] = width if size == "width" else height
+    for name in ("cx", "cy"):
+        env[name] = compile_formula(definitions[name], "whole")(env)
+    for name in ("x", "y"):
+        env[name] = compile_formula(definitions[name], division)(env)
+    value = int(compile_formula(ramps[ramp] if expression is None else expression, division)(env))
+    return 0 if ramp == "-ellipse" and value < 0 else value
 
 
 def main():
@@ -255,9 +289,10 @@ def main():
              % (usage.group(1), "|".join(RAMPS)))
     text = document_text(kind, path)
     flat = re.sub(r"\s+", " ", text)
-    for words, meaning in WORDS.items():
-        if words not in flat:
-            fail("%s does not say '%s' (%s)" % (path, words, meaning))
+    if kind == "man":
+        for words, meaning in WORDS.items():
+            if words not in flat:
+                fail("%s does not say '%s' (%s)" % (path, words, meaning))
     ramps, definitions = formulas(text)
     for ramp in RAMPS:
         print("%-11s %s" % (ramp, ramps[ramp]))
@@ -282,16 +317,27 @@ def main():
                                                      got[r][c], wanted[r][c]))
     print("%d images compared, of %d maxvals each" % (images, len(MAXVALS)))
 
-    claims = examples(text)
-    if not any(ramp == "-rectangle" for ramp, *_ in claims) or not any(ramp == "-ellipse" for ramp, *_ in claims):
+    claims = examples(text) if kind == "man" else []
+    if kind == "man" and (not any(ramp == "-rectangle" for ramp, *_ in claims)
+                          or not any(ramp == "-ellipse" for ramp, *_ in claims)):
         fail("%s gives no example of -rectangle or of -ellipse" % path)
-    for ramp, width, height, row, col, sample in claims:
+    for ramp, width, height, row, col, sample, other in claims:
         got = program_image(command, ramp, width, height, 255)[row][col]
         verdict = "ok" if got == sample else "FAIL"
         if got != sample:
             failures += 1
         print("%s: %s %d %d, row %d, column %d: the document says %d, the program gives %d"
               % (verdict, ramp, width, height, row, col, sample, got))
+        if other is None:
+            continue
+        # The rounding shows: the other computation gives what the
+        # document says, which is not the program's sample.
+        expression, value = other
+        instead = computed_otherwise(ramps, definitions, ramp, width, height, row, col, expression)
+        wrong = instead != value or instead == got
+        failures += wrong
+        print("%s: there, %s gives %d, the document says %d" % ("FAIL" if wrong else "ok",
+              expression or "exact fractions", instead, value))
     if failures:
         sys.exit(1)
     print("the rule as %s writes it gives the program's samples" % path)

@@ -166,7 +166,16 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     argv.push_back(nullptr);
 
     int file = options.sink == Sink::SmallFile ? openScratchFile() : -1;
-    int errFile = options.errSink == Sink::FileAtLimit ? openScratchFile() : -1;
+    int errFile = options.errSink == Sink::LimitedFile ? openScratchFile() : -1;
+    if (errFile >= 0) {
+        const std::string& before = options.errFileBefore;
+        if (write(errFile, before.data(), before.size()) != (ssize_t)before.size())
+            abort();
+        if (options.errFileAppends) {
+            fcntl(errFile, F_SETFL, fcntl(errFile, F_GETFL) | O_APPEND);
+            lseek(errFile, 0, SEEK_SET);
+        }
+    }
     pid_t pid = fork();
     if (pid < 0)
         abort();
@@ -218,7 +227,7 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         if (options.sink == Sink::SmallFile || errFile >= 0) {
             struct rlimit limit;
             getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = errFile >= 0 ? 0 : SMALL_FILE_BYTES;
+            limit.rlim_cur = errFile >= 0 ? options.errFileLimit : SMALL_FILE_BYTES;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execvp(path, argv.data());
@@ -228,8 +237,6 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
         setpgid(pid, pid);
     if (file >= 0)
         close(file);
-    if (errFile >= 0)
-        close(errFile);
     close(outPipe[1]);
     close(errPipe[1]);
 
@@ -283,6 +290,12 @@ static RunResult runOnce(const std::vector<std::string>& args, const RunOptions&
     if (result.timedOut)
         kill(-pid, SIGKILL);
     while (ended != pid && (ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (errFile >= 0) {
+        ssize_t n;
+        for (off_t at = 0; (n = pread(errFile, buffer, sizeof buffer, at)) > 0; at += n)
+            result.err.append(buffer, (size_t)n);
+        close(errFile);
     }
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);

@@ -20,7 +20,7 @@ enum class Sink {
     DevNull,            // /dev/null: nothing is read back
     Terminal,           // a pseudo-terminal in raw mode, which passes every byte as it is
     ReaderGone,         // a pipe whose reader closed it before the program started
-    FileAtLimit,        // a regular file at the file-size limit, SIGXFSZ left as it is
+    LimitedFile,        // a regular file under a file-size limit, SIGXFSZ left as it is
 };
 
 // The file-size limit (RLIMIT_FSIZE) of Sink::SmallFile. SIGXFSZ is ignored
@@ -36,8 +36,16 @@ struct RunOptions {
     Sink sink = Sink::Pipe;
     // Standard error: Pipe, NonBlockingPipe, NonBlockingSocket, FullPipe,
     // FullSocket, Terminal or ReaderGone, read as standard output is (and
-    // after the same delay), or FileAtLimit, which nothing reads.
+    // after the same delay), or LimitedFile, read once the program has
+    // ended.
     Sink errSink = Sink::Pipe;
+    // A LimitedFile standard error: its file-size limit (0, at the limit
+    // from the start), and what it holds before the program starts. The
+    // program writes after that, or, in append mode, from an offset of 0
+    // at the end of the file, as a shell's 2>> leaves it.
+    unsigned long errFileLimit = 0;
+    std::string errFileBefore;
+    bool errFileAppends = false;
     unsigned long addressLimit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
     size_t readLimit = 0;        // stop reading standard output after this many bytes, 0 for all
     bool noProgramName = false;  // run with an empty argv, not even argv[0]

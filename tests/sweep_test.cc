@@ -305,6 +305,8 @@ TEST(Sweep, EveryCommandLineKeepsThePromise) {
                 args.push_back(randomArgument(random));
         }
         Model expected = model(args);
+        // Under Wine, arguments that are no UTF-8 reach the program as
+        // U+FFFD, not as the model's bytes: natively they run.
         if (wineCannotPass(args) ||
             (expected.expect == Expect::Image &&
              (unsigned long long)expected.width * expected.height > MOST_SAMPLES)) {

@@ -1,8 +1,4 @@
-# 64-bit Arm Linux with clang, on the sysroot of GCC's cross compiler, run
-# under qemu-aarch64.
+# 64-bit Arm Linux, with clang, on the sysroot of GCC's cross compiler.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(GRAYRAMP_PACKAGE "clang g++-aarch64-linux-gnu")
-set(GRAYRAMP_TRIPLE aarch64-linux-gnu)
-set(GRAYRAMP_QEMU qemu-aarch64)
 set(GRAYRAMP_CLANG ON)
 include(${CMAKE_CURRENT_LIST_DIR}/../toolchain.cmake)
