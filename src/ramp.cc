@@ -142,24 +142,10 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
     return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The square root of q > 0, near enough for a guess: Newton's steps for its
-// reciprocal from one read off q's exponent, in multiplications, which
-// vectorise where sqrt (which may set errno) does not.
-static inline double roughRoot(double q) {
-    uint64_t bits;
-    memcpy(&bits, &q, sizeof bits);
-    bits = 0x5fe6eb50c7b537a9 - (bits >> 1);
-    double y;
-    memcpy(&y, &bits, sizeof y);
-    for (int step = 0; step < 4; ++step)
-        y *= 1.5 - 0.5 * q * y * y;
-    return q * y;
-}
-
 // The ends of at most this many runs are found side by side.
 constexpr uint32_t CHUNK = 64;
 
-// A side is made run by run where it has this many columns a level or more.
+// A part is made run by run where it has this many columns a level or more.
 constexpr size_t RUN_COLUMNS = 8;
 
 // The last distances, from near to far - 1, at which the rule still gives
@@ -180,7 +166,7 @@ static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* 
         int32_t wanted = level + step * (int32_t)k;
         double room = 1.0 - wanted * perLevel;  // for the row's and the column's terms
         double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
-        double guess = (Kind == RAMP_ELLIPSE ? roughRoot(fabs(term) + 0x1p-60) : term) * half;
+        double guess = (Kind == RAMP_ELLIPSE ? std::sqrt(term > 0 ? term : 0) : term) * half;
         guess = guess < low ? low : guess;
         guess = guess > high ? high : guess;
         guess = (double)(int32_t)guess;
@@ -203,11 +189,9 @@ static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* 
     }
 }
 
-// Fills count samples at out with level: where room, the bytes from out
-// that are the caller's to fill, leaves 64 bytes past the run, in 64 bytes
-// at least and then eight at a time (a word of the sample's bytes, in
-// memory order whatever the byte order), which may reach into the runs
-// after it, filled after it; otherwise exactly.
+// Fills count samples at out with level: 32 bytes at a time while room,
+// the bytes from out that are the caller's to fill, holds them, which may
+// reach into the runs after it, filled after it; the rest byte by byte.
 template <bool Wide>
 static inline __attribute__((always_inline)) void fillRun(unsigned char* __restrict out,
                                                           size_t count, size_t room, gray level) {
@@ -217,70 +201,48 @@ static inline __attribute__((always_inline)) void fillRun(unsigned char* __restr
     memcpy(&pair, sample, 2);
     uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
     size_t bytes = count * (Wide ? 2 : 1), at = 0;
-    if (bytes + 64 <= room) {
-        for (; at < 64; at += 8)
-            memcpy(out + at, &word, 8);
-        for (; at < bytes; at += 8)
-            memcpy(out + at, &word, 8);
-    }
+    for (; at < bytes && at + 32 <= room; at += 32)
+        for (size_t i = 0; i < 32; i += 8)
+            memcpy(out + at + i, &word, 8);
     for (; at < bytes; ++at)
         out[at] = sample[Wide ? at & 1 : 0];
 }
 
-// Reverses the order of the n samples at bytes, in place.
-template <bool Wide>
-static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
-    const size_t size = Wide ? 2 : 1;
-    for (size_t i = 0; i < n / 2; ++i) {
-        unsigned char front[2], back[2];
-        memcpy(front, bytes + size * i, size);
-        memcpy(back, bytes + size * (n - 1 - i), size);
-        memcpy(bytes + size * i, back, size);
-        memcpy(bytes + size * (n - 1 - i), front, size);
-    }
-}
-
 // The samples at distances near to far of one side of the centre, in the
 // order of its columns: from near to far outward (right of the centre),
-// otherwise from far to near. Run by run where the levels at the two ends
-// leave long runs; otherwise column by column from far to near (the
-// table's order, which vectorises where the other does not), an outward
-// side then reversed.
+// otherwise from far to near; run by run or column by column.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillSide(const RampRows* rows, double rowTerm,
                                                            uint32_t near, uint32_t far,
-                                                           bool outward,
+                                                           bool outward, bool byRuns,
                                                            unsigned char* __restrict out) {
     size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
+    double from = outward ? near : far, maxval = rows->request.maxval;
+    ptrdiff_t step = outward ? 1 : -1;
+    // The table at the side's first column: inward it reads on, outward back.
+    const double* __restrict terms =
+        rows->columnTerm != nullptr ? rows->columnTerm + (rows->halfWidth - (uint32_t)from) : nullptr;
+    for (size_t i = 0; !byRuns && i < count; ++i) {
+        double term = terms != nullptr ? terms[-step * (ptrdiff_t)i]
+                                       : axisTerm(Kind, relativeDistance(rows->halfWidth,
+                                                                         from + (double)step * (double)i));
+        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
+    }
+    if (!byRuns)
+        return;
+    // Outward the levels fall from nearLevel, inward they rise from
+    // farLevel; between two runs, the last distance of the higher level.
     gray nearLevel = levelAt<Kind>(rows, rowTerm, near);
     gray farLevel = levelAt<Kind>(rows, rowTerm, far);
     uint32_t ends = nearLevel - farLevel;  // one between each two runs
-    if ((ends + 1) * RUN_COLUMNS > count) {
-        double maxval = rows->request.maxval;
-        const double* __restrict terms = rows->columnTerm;
-        if (terms != nullptr)
-            terms += rows->halfWidth - far;
-        for (size_t i = 0; i < count; ++i) {
-            double term = terms != nullptr
-                              ? terms[i]
-                              : axisTerm(Kind, relativeDistance(rows->halfWidth, far - (double)i));
-            pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
-        }
-        if (outward)
-            reverseSamples<Wide>(out, count);
-        return;
-    }
-    // Outward the levels fall from nearLevel, inward they rise from
-    // farLevel; between two runs, the last distance of the higher level.
-    int32_t step = outward ? -1 : 1;
     gray level = outward ? nearLevel : farLevel;
     size_t start = 0;  // the first sample of the run
     for (uint32_t done = 0; done < ends; done += CHUNK) {
         uint32_t lasts[CHUNK];
         uint32_t chunk = ends - done < CHUNK ? ends - done : CHUNK;
-        lastsOfLevels<Kind>(rows, rowTerm, (int32_t)level + (outward ? 0 : 1), step, chunk, near,
-                            far, lasts);
-        for (uint32_t k = 0; k < chunk; ++k, level = (gray)((int32_t)level + step)) {
+        lastsOfLevels<Kind>(rows, rowTerm, (int32_t)level + (outward ? 0 : 1), (int32_t)-step,
+                            chunk, near, far, lasts);
+        for (uint32_t k = 0; k < chunk; ++k, level = (gray)((int32_t)level - step)) {
             size_t next = outward ? lasts[k] - near + 1 : far - lasts[k];
             size_t at = start * (Wide ? 2 : 1);
             fillRun<Wide>(out + at, next - start, bytes - at, level);
@@ -290,9 +252,11 @@ static inline __attribute__((always_inline)) void fillSide(const RampRows* rows,
     fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0, level);
 }
 
-// Columns first to first + count - 1 of a mirrored ramp's row: the part
-// left of the centre and the centre, then the part right of it, which,
-// where the left part reaches as far, is its mirror, copied.
+// Columns first to first + count - 1 of a mirrored ramp's row: the side
+// left of the centre and the centre, then the side right of it, which,
+// where the left reaches as far, is its mirror, copied. Run by run where
+// the levels at the part's nearest and farthest distance leave it long
+// runs; otherwise column by column.
 template <bool Wide, RampKind Kind>
 static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
                                                                uint32_t first, uint32_t count,
@@ -301,9 +265,14 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
     uint32_t half = rows->halfWidth, end = first + count;
     double rowTerm =
         axisTerm(Kind, relativeDistance(rows->halfHeight, lineDifference(rows->halfHeight, row)));
+    uint32_t near = first > half ? first - half : end > half ? 0 : half + 1 - end;
+    uint32_t far = first < half ? half - first : 0;
+    far = end - 1 > half + far ? end - 1 - half : far;
+    uint32_t runs = levelAt<Kind>(rows, rowTerm, near) - levelAt<Kind>(rows, rowTerm, far) + 1u;
+    bool byRuns = (size_t)runs * RUN_COLUMNS <= count;
     if (first <= half) {
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
-        fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, out);
+        fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, byRuns, out);
         unsigned char* __restrict right = out + size * (leftEnd - first);
         const unsigned char* __restrict left = right - 2 * size;
         if (end - leftEnd <= half - first) {
@@ -314,7 +283,7 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
         out = right;
         first = leftEnd;
     }
-    fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, out);
+    fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, byRuns, out);
 }
 
 // Columns first to first + count - 1 of a -lr row: linearLevel of each
