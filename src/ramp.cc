@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -154,14 +153,13 @@ constexpr size_t RUN_COLUMNS = 8;
 // numbers, taken where the rule at it gives the level or more and one
 // distance on less, or else found by halving the distances between.
 template <RampKind Kind>
-static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* rows,
-                                                                double rowTerm, int32_t level,
-                                                                int32_t step, uint32_t count,
-                                                                uint32_t near, uint32_t far,
-                                                                uint32_t* __restrict lasts) {
+[[gnu::always_inline]] static inline void lastsOfLevels(const RampRows* rows, double rowTerm,
+                                                        int32_t level, int32_t step, uint32_t count,
+                                                        uint32_t near, uint32_t far,
+                                                        uint32_t* __restrict lasts) {
     double half = rows->halfWidth, maxval = rows->request.maxval, perLevel = 1.0 / maxval;
     double low = near, high = far - 1;
-    int32_t missed[CHUNK];
+    int32_t missed[CHUNK], anyMissed = 0;
     for (uint32_t k = 0; k < count; ++k) {
         int32_t wanted = level + step * (int32_t)k;
         double room = 1.0 - wanted * perLevel;  // for the row's and the column's terms
@@ -175,8 +173,9 @@ static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* 
             (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
         lasts[k] = (uint32_t)(int32_t)guess;
         missed[k] = (at < wanted) | (on >= wanted);
+        anyMissed |= missed[k];
     }
-    for (uint32_t k = 0; k < count; ++k) {
+    for (uint32_t k = 0; anyMissed && k < count; ++k) {
         gray wanted = (gray)(level + step * (int32_t)k);
         for (uint32_t lowest = near, highest = far - 1; missed[k]; lasts[k] = lowest) {
             uint32_t middle = lowest + (highest - lowest + 1) / 2;
@@ -193,8 +192,8 @@ static inline __attribute__((always_inline)) void lastsOfLevels(const RampRows* 
 // the bytes from out that are the caller's to fill, holds them, which may
 // reach into the runs after it, filled after it; the rest byte by byte.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillRun(unsigned char* __restrict out,
-                                                          size_t count, size_t room, gray level) {
+[[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
+                                                  size_t room, gray level) {
     unsigned char sample[2];
     pgm_putrawsample(sample, 0, level, Wide);
     uint16_t pair;
@@ -212,20 +211,21 @@ static inline __attribute__((always_inline)) void fillRun(unsigned char* __restr
 // order of its columns: from near to far outward (right of the centre),
 // otherwise from far to near; run by run or column by column.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillSide(const RampRows* rows, double rowTerm,
-                                                           uint32_t near, uint32_t far,
-                                                           bool outward, bool byRuns,
-                                                           unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillSide(const RampRows* rows, double rowTerm,
+                                                   uint32_t near, uint32_t far, bool outward,
+                                                   bool byRuns, unsigned char* __restrict out) {
     size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
     double from = outward ? near : far, maxval = rows->request.maxval;
     ptrdiff_t step = outward ? 1 : -1;
     // The table at the side's first column: inward it reads on, outward back.
-    const double* __restrict terms =
-        rows->columnTerm != nullptr ? rows->columnTerm + (rows->halfWidth - (uint32_t)from) : nullptr;
+    const double* __restrict terms = rows->columnTerm != nullptr
+                                         ? rows->columnTerm + (rows->halfWidth - (uint32_t)from)
+                                         : nullptr;
     for (size_t i = 0; !byRuns && i < count; ++i) {
-        double term = terms != nullptr ? terms[-step * (ptrdiff_t)i]
-                                       : axisTerm(Kind, relativeDistance(rows->halfWidth,
-                                                                         from + (double)step * (double)i));
+        double term = terms != nullptr
+                          ? terms[-step * (ptrdiff_t)i]
+                          : axisTerm(Kind, relativeDistance(rows->halfWidth,
+                                                            from + (double)step * (double)i));
         pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
     }
     if (!byRuns)
@@ -258,9 +258,9 @@ static inline __attribute__((always_inline)) void fillSide(const RampRows* rows,
 // the levels at the part's nearest and farthest distance leave it long
 // runs; otherwise column by column.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
-                                                               uint32_t first, uint32_t count,
-                                                               unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillMirrored(const RampRows* rows, uint32_t row,
+                                                       uint32_t first, uint32_t count,
+                                                       unsigned char* __restrict out) {
     const size_t size = Wide ? 2 : 1;
     uint32_t half = rows->halfWidth, end = first + count;
     double rowTerm =
@@ -274,10 +274,9 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
         fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, byRuns, out);
         unsigned char* __restrict right = out + size * (leftEnd - first);
-        const unsigned char* __restrict left = right - 2 * size;
         if (end - leftEnd <= half - first) {
             for (size_t i = 0; i < end - leftEnd; ++i)
-                memcpy(right + size * i, left - size * i, size);
+                memcpy(right + size * i, right - size * (i + 2), size);
             return;
         }
         out = right;
@@ -295,9 +294,9 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
 // the divisor: a run is filled as one value (a memset, for one byte a
 // sample), for a division a run.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillLinear(const RampRequest* request,
-                                                             uint32_t first, uint32_t count,
-                                                             unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillLinear(const RampRequest* request, uint32_t first,
+                                                     uint32_t count,
+                                                     unsigned char* __restrict out) {
     uint64_t maxval = request->maxval;
     uint64_t divisor = request->width > 1 ? request->width - 1 : 1;
     uint64_t product = (uint64_t)first * maxval;
@@ -337,14 +336,13 @@ static inline __attribute__((always_inline)) void fillLinear(const RampRequest* 
 // rampSample, and -lr's integers are rampSample's, so the paths agree
 // with it bit for bit.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillPartAs(const RampRows* rows, uint32_t row,
-                                                             uint32_t first, uint32_t count,
-                                                             unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillPartAs(const RampRows* rows, uint32_t row,
+                                                     uint32_t first, uint32_t count,
+                                                     unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
-        fillLinear<Wide>(request, first, count, out);
-        return;
+        return fillLinear<Wide>(request, first, count, out);
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
         for (uint32_t col = 0; col < count; ++col)
@@ -352,11 +350,9 @@ static inline __attribute__((always_inline)) void fillPartAs(const RampRows* row
         return;
     }
     case RAMP_RECTANGLE:
-        fillMirrored<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
-        return;
+        return fillMirrored<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
     case RAMP_ELLIPSE:
-        fillMirrored<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
-        return;
+        return fillMirrored<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
     }
 }
 
@@ -383,11 +379,9 @@ uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
         uint64_t lastOfLevel = ((level + 1) * divisor - 1) / request->maxval;
         return (uint32_t)(lastOfLevel < last ? lastOfLevel : last) - row;
     }
-    case RAMP_RECTANGLE:
-    case RAMP_ELLIPSE:
+    default:
         return 0;
     }
-    return 0;
 }
 
 void rampEndRows(RampRows* rows) {
