@@ -14,8 +14,8 @@
 #   8. a row's fixed cost: images of rows one or sixteen samples wide,
 #      against `head -c` of as many bytes;
 #   p. every ramp at 20000x20000 into `cat` by where the two processes run
-#      (both on one core, on two, or left to the scheduler), against
-#      `head -c` and writeloop in the same placement;
+#      (both on one core, on two, or left to the scheduler), into /dev/null
+#      and into a tmpfs file, against `head -c` and writeloop into the same;
 #   b. the block size: builds of grayramp with other blocks
 #      (TAVRO_BLOCK_BYTES) against one with the program's own, into `cat`
 #      in each placement, a tmpfs file and /dev/null;
@@ -25,13 +25,17 @@
 #   r. wide rows, made and written in parts: -lr, -rectangle and -ellipse
 #      in rows of WIDE_WIDTHS samples (default 10^6 to 10^9), 8 and 16
 #      bits, binary and plain, against `head -c` of as many bytes, into
-#      /dev/null and into `cat` on one core and on two.
+#      /dev/null, a tmpfs file and `cat` in each placement.
+# With BASE set to another build of grayramp (a program, or a build
+# directory holding bench/grayramp), sections p and r also run it in
+# every round and give the program's seconds over BASE's ("/ base").
 #
 #   bash bench/run.sh                   # full run, over half an hour
 #   RUNS=3 bash bench/run.sh            # quicker, noisier
 #   SECTIONS=16 bash bench/run.sh       # only sections 1 and 6
 #   CORES=12-14 bash bench/run.sh       # measure on cores 12 to 14 only
 #   SECTIONS=r WIDE_WIDTHS=1000000 RUNS=3 bash bench/run.sh   # wide rows, shortly
+#   BASE=/tmp/main/build SECTIONS=pr bash bench/run.sh       # against main's build
 #
 # Everything, the builds included, runs on the cores of CORES (a taskset
 # list; default: every core this shell may use), so "left to the
@@ -104,6 +108,9 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 exe=$PWD/build/bench/grayramp
 loop=$PWD/build/bench/writeloop
+base=${BASE:-}
+[ -z "$base" ] || [ ! -d "$base" ] || base=$base/bench/grayramp
+[ -z "$base" ] || [ -x "$base" ] || { echo "bench/run.sh: BASE $base is no program" >&2; exit 1; }
 # The variants of sections b and w, each in a build directory of its own.
 variant() {
   cmake --preset bench -B "build/bench-$1" "-DCMAKE_CXX_FLAGS=$2" >/dev/null
@@ -193,6 +200,21 @@ piped() {
   else
     echo "taskset -c ${1%:*} $2 | taskset -c ${1#*:} cat >/dev/null"
   fi
+}
+# COMMAND into SINK: a placement (as piped), or /dev/null or tmpfs, on
+# the first core.
+sunk() {
+  case $1 in
+  /dev/null) echo "taskset -c ${cores[0]} $2 >/dev/null" ;;
+  tmpfs) echo "taskset -c ${cores[0]} $2 >$shm" ;;
+  *) piped "$1" "$2" ;;
+  esac
+}
+sinkName() {
+  case $1 in
+  /dev/null | tmpfs) echo "$1, core ${cores[0]}" ;;
+  *) placeName "$1" ;;
+  esac
 }
 placeName() {
   case $1 in
@@ -373,25 +395,33 @@ fi
 
 if want p; then
 echo
-echo "p. into cat by placement, ${size}x${size}: seconds, and grayramp / head -c and / writeloop of as many bytes (below 1 is faster)"
-printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s\n' placement ramp maxval grayramp "head -c" writeloop "/ head -c" "/ writeloop"
-for placement in "${placements[@]}"; do
+echo "p. ${size}x${size} into cat by placement, /dev/null and a tmpfs file: seconds, and grayramp / head -c and / writeloop of as many bytes (below 1 is faster)${base:+, and / base ($base)}"
+printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s %16s\n' sink ramp maxval grayramp "head -c" writeloop "/ head -c" "/ writeloop" "${base:+/ base}"
+for sink in "${placements[@]}" /dev/null tmpfs; do
   for maxval in 255 65535; do
     bytes=$(imageBytes "$size" "$maxval")
     commands=()
     for ramp in lr tb rectangle ellipse; do
-      commands+=("$(piped "$placement" "$exe -$ramp -maxval $maxval $size $size")")
+      commands+=("$(sunk "$sink" "$exe -$ramp -maxval $maxval $size $size")")
     done
-    commands+=("$(piped "$placement" "head -c $bytes /dev/zero")" "$(piped "$placement" "$loop $bytes")")
-    rounds "$runs" 1 "${commands[@]}"
+    commands+=("$(sunk "$sink" "head -c $bytes /dev/zero")" "$(sunk "$sink" "$loop $bytes")")
+    if [ -n "$base" ]; then
+      for ramp in lr tb rectangle ellipse; do
+        commands+=("$(sunk "$sink" "$base -$ramp -maxval $maxval $size $size")")
+      done
+    fi
+    options=()
+    [ "$sink" != tmpfs ] || options=(--prepare "rm -f $shm")
+    rounds "$runs" 1 "${options[@]}" -- "${commands[@]}"
     i=0
     for ramp in lr tb rectangle ellipse; do
-      printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s\n' "$(placeName "$placement")" "$ramp" "$maxval" \
-        "$(seconds $i)" "$(seconds 4)" "$(seconds 5)" "$(paired $i 4)" "$(paired $i 5)"
+      printf '%-17s %-10s %-6s %9s %9s %9s %16s %16s %16s\n' "$(sinkName "$sink")" "$ramp" "$maxval" \
+        "$(seconds $i)" "$(seconds 4)" "$(seconds 5)" "$(paired $i 4)" "$(paired $i 5)" "$([ -z "$base" ] || paired $i $((i + 6)))"
       i=$((i + 1))
     done
   done
 done
+rm -f "$shm"
 fi
 
 if want b; then
@@ -473,8 +503,8 @@ fi
 
 if want r; then
 echo
-echo "r. wide rows, in parts: seconds, and grayramp / head -c of the same bytes (below 1 is faster), paired"
-printf '%-44s %12s %-17s %10s %10s %16s\n' command bytes sink grayramp "head -c" ratio
+echo "r. wide rows, in parts: seconds, and grayramp / head -c of the same bytes (below 1 is faster), paired${base:+, and / base ($base)}"
+printf '%-44s %12s %-17s %10s %10s %16s %16s\n' command bytes sink grayramp "head -c" ratio "${base:+/ base}"
 for width in $wideWidths; do
   height=$((200000000 / width))
   [ "$height" -ge 1 ] || height=1
@@ -484,18 +514,17 @@ for width in $wideWidths; do
         args="$form-$ramp -maxval $maxval $width $height"
         cmd="$exe $args"
         bytes=$($cmd | wc -c)
-        for sink in /dev/null "${cores[0]}:${cores[0]}" "${pairs[0]}"; do
-          if [ "$sink" = /dev/null ]; then
-            rounds "$runs" 1 "taskset -c ${cores[0]} $cmd >/dev/null" "taskset -c ${cores[0]} head -c $bytes /dev/zero >/dev/null"
-            sinkName="/dev/null, core ${cores[0]}"
-          else
-            rounds "$runs" 1 "$(piped "$sink" "$cmd")" "$(piped "$sink" "head -c $bytes /dev/zero")"
-            sinkName=$(placeName "$sink")
-          fi
-          printf '%-44s %12s %-17s %10s %10s %16s\n' "$args" "$bytes" "$sinkName" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)"
+        for sink in /dev/null tmpfs "${placements[@]}"; do
+          commands=("$(sunk "$sink" "$cmd")" "$(sunk "$sink" "head -c $bytes /dev/zero")")
+          [ -z "$base" ] || commands+=("$(sunk "$sink" "$base $args")")
+          options=()
+          [ "$sink" != tmpfs ] || options=(--prepare "rm -f $shm")
+          rounds "$runs" 1 "${options[@]}" -- "${commands[@]}"
+          printf '%-44s %12s %-17s %10s %10s %16s %16s\n' "$args" "$bytes" "$(sinkName "$sink")" "$(seconds 0)" "$(seconds 1)" "$(paired 0 1)" "$([ -z "$base" ] || paired 0 2)"
         done
       done
     done
   done
 done
+rm -f "$shm"
 fi

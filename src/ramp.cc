@@ -1,7 +1,7 @@
 #include "ramp.h"
 
 #include <cfloat>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -28,17 +28,16 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
     return (gray)((uint64_t)pos * maxval / divisor);
 }
 
-// How far pos lies from center, relative to center: 0 at the centre, 1 at
-// the first line. A half-size of 0 means an image one line across, whose
-// only line is the centre, so its distance is 0 (the ratio itself would be
-// 0/0). The difference is the larger less the smaller, which cannot wrap
-// however large the image, and is a 32-bit number: its conversion to
-// double, exact, vectorises where a 64-bit one would not.
-static inline double relativeDistance(uint32_t center, uint32_t pos) {
+// How far a line lies from center, difference lines away, relative to
+// center: 0 at the centre, 1 at the first line. A half-size of 0 means an
+// image one line across, whose only line is the centre, so its distance is
+// 0 (the ratio itself would be 0/0). The difference is a 32-bit number,
+// the larger less the smaller, which cannot wrap however large the image;
+// it comes as a double, which holds it exactly.
+static inline double relativeDistance(uint32_t center, double difference) {
     if (center == 0)
         return 0.0;
-    uint32_t difference = center > pos ? center - pos : pos - center;
-    return (double)difference / (double)center;
+    return difference / (double)center;
 }
 
 // maxval less the mean of the two relative distances times maxval. Every
@@ -75,6 +74,11 @@ static inline gray mirroredLevel(RampKind kind, double rowTerm, double columnTer
                                 : rectangleLevel(rowTerm, columnTerm, maxval);
 }
 
+// The lines between pos and center.
+static inline uint32_t lineDifference(uint32_t center, uint32_t pos) {
+    return center > pos ? center - pos : pos - center;
+}
+
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
                 uint32_t col) {
     RampKind kind = request->kind;
@@ -85,18 +89,21 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
         return linearLevel(row, request->maxval, request->height);
     case RAMP_RECTANGLE:
     case RAMP_ELLIPSE:
-        return mirroredLevel(kind, axisTerm(kind, relativeDistance(halfHeight, row)),
-                             axisTerm(kind, relativeDistance(halfWidth, col)), request->maxval);
+        return mirroredLevel(kind,
+                             axisTerm(kind, relativeDistance(halfHeight,
+                                                             lineDifference(halfHeight, row))),
+                             axisTerm(kind,
+                                      relativeDistance(halfWidth, lineDifference(halfWidth, col))),
+                             request->maxval);
     }
     pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)kind);
 }
 
 bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
 
-// The widest row whose column terms are kept, in a table of at most
-// 256 KiB: its rows, in one part or in several, are made from the table.
-// A wider row computes each column's term for every row, as rampSample
-// does, so that the memory does not grow with the width.
+// The widest row whose column terms are kept, in a table of 262,152 bytes
+// at most: wider rows compute them as rampSample does, so that the memory
+// does not grow with the width.
 constexpr uint32_t TABLE_WIDTH = 65536;
 
 void rampBeginRows(const RampRequest* request, RampRows* rows) {
@@ -106,132 +113,176 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (!rampMirrored(request->kind) || request->width > TABLE_WIDTH)
         return;
-    // Columns 0 to halfWidth: the rest of a row mirrors them.
-    rows->columnTerm = (double*)pm_allocrow(rows->halfWidth + 1, sizeof(double));
-    for (uint32_t col = 0; col <= rows->halfWidth; ++col)
-        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(rows->halfWidth, col));
-}
-
-// A rectangle or ellipse sample depends on its column only through the
-// distance from the centre column, so the columns right of the centre
-// mirror those left of it: out[half + 1 + i] is out[half - 1 - i]. Eight
-// bytes at a time, reversed as a word (a byte swap, one instruction on
-// most targets; the baseline vectorises no byte-by-byte reversal), then
-// the rest a byte at a time; two-byte samples a sample at a time, the
-// compiler reverses their order in vectors of its own. The swap reverses
-// the bytes in memory whatever the byte order.
-template <bool Wide>
-static inline __attribute__((always_inline)) void mirrorRow(unsigned char* __restrict out,
-                                                            uint32_t width, uint32_t half) {
-    size_t count = width - half - 1;
-    const unsigned char* __restrict left = out;
-    if (Wide) {
-        unsigned char* __restrict right = out + 2 * ((size_t)half + 1);
-        for (size_t i = 0; i < count; ++i) {
-            uint16_t sample;
-            memcpy(&sample, left + 2 * ((size_t)half - 1 - i), 2);
-            memcpy(right + 2 * i, &sample, 2);
-        }
-        return;
-    }
-    unsigned char* __restrict right = out + half + 1;
-    size_t done = 0;
-    for (; done + 8 <= count; done += 8) {
-        uint64_t word;
-        memcpy(&word, left + half - done - 8, 8);
-        word = __builtin_bswap64(word);
-        memcpy(right + done, &word, 8);
-    }
-    for (; done < count; ++done)
-        right[done] = left[half - 1 - done];
-}
-
-// Reverses the order of the n samples at bytes, in place: eight bytes at a
-// time from both ends, reversed as words, then the middle a byte at a time;
-// two-byte samples a sample at a time.
-template <bool Wide>
-static inline __attribute__((always_inline)) void reverseSamples(unsigned char* bytes, size_t n) {
-    if (Wide) {
-        for (size_t i = 0; i < n / 2; ++i) {
-            uint16_t front, back;
-            memcpy(&front, bytes + 2 * i, 2);
-            memcpy(&back, bytes + 2 * (n - 1 - i), 2);
-            memcpy(bytes + 2 * i, &back, 2);
-            memcpy(bytes + 2 * (n - 1 - i), &front, 2);
-        }
-        return;
-    }
-    size_t low = 0, high = n;
-    for (; high - low >= 16; low += 8, high -= 8) {
-        uint64_t front, back;
-        memcpy(&front, bytes + low, 8);
-        memcpy(&back, bytes + high - 8, 8);
-        front = __builtin_bswap64(front);
-        back = __builtin_bswap64(back);
-        memcpy(bytes + low, &back, 8);
-        memcpy(bytes + high - 8, &front, 8);
-    }
-    for (; high - low >= 2; ++low, --high) {
-        unsigned char front = bytes[low];
-        bytes[low] = bytes[high - 1];
-        bytes[high - 1] = front;
-    }
-}
-
-// Columns first to end - 1 of a mirrored ramp's row from the column
-// table: a column right of the centre has the term of the column as far
-// left of it.
-template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillFromTable(const RampRows* rows,
-                                                                double rowTerm, uint32_t first,
-                                                                uint32_t end,
-                                                                unsigned char* __restrict out) {
-    double maxval = rows->request.maxval;
-    const double* __restrict columnTerm = rows->columnTerm;
+    // Columns 0 to halfWidth: no column of a row lies farther from the
+    // centre than column 0.
     uint32_t half = rows->halfWidth;
-    uint32_t leftEnd = end < half + 1 ? end : half + 1;
-    // The analyser does not see that rampBeginRows made the table for
-    // these kinds. NOLINTBEGIN(clang-analyzer-core.NullDereference)
-    size_t left = first < leftEnd ? leftEnd - first : 0;
-    const double* __restrict terms = columnTerm + first;
-    for (size_t i = 0; i < left; ++i)
-        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, terms[i], maxval), Wide);
-    // The right side holds the samples of the columns as far left of the
-    // centre, in the other order: they are made in their own order, from
-    // the table, and then reversed in place.
-    size_t start = first + left;
-    size_t right = end - start;
-    const double* __restrict mirror = columnTerm + (2 * (size_t)half + 1 - end);
-    for (size_t i = 0; i < right; ++i)
-        pgm_putrawsample(out, left + i, mirroredLevel(Kind, rowTerm, mirror[i], maxval), Wide);
-    reverseSamples<Wide>(out + left * (Wide ? 2 : 1), right);
-    // NOLINTEND(clang-analyzer-core.NullDereference)
+    rows->columnTerm = (double*)pm_allocrow(half + 1, sizeof(double));
+    for (uint32_t col = 0; col <= half; ++col)
+        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(half, half - col));
 }
 
-// Columns first to first + count - 1 of a mirrored ramp's row: a whole
-// row from the table, its left half and then their mirror; a part of a
-// row from the table; a part of a row too wide for the table, each
-// column's term computed as rampSample computes it.
+// Along each side of the centre column, a mirrored ramp's sample is a
+// non-increasing function of the column's distance from the centre: every
+// operation from the distance to the sample is monotone, and rounding to
+// nearest keeps it so (the distance's conversion, its division by the
+// half-width, the square of a number not negative, the sum with the row's
+// term, the product with maxval, the difference from maxval, the
+// truncation, the clamp at 0). So a side's columns of one level are one
+// run, and a run ends at the distance where the rule still gives its level
+// and, one distance on, gives less: found by evaluating the rule at those
+// two distances, every sample of the run is the rule's own.
+
+// The rule at a distance from the centre column.
+template <RampKind Kind>
+static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
+    double columnTerm = rows->columnTerm != nullptr
+                            ? rows->columnTerm[rows->halfWidth - distance]
+                            : axisTerm(Kind, relativeDistance(rows->halfWidth, distance));
+    return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
+}
+
+// The ends of at most this many runs are found side by side.
+constexpr uint32_t CHUNK = 64;
+
+// A part is made run by run where it has this many columns a level or more.
+constexpr size_t RUN_COLUMNS = 8;
+
+// The last distances, from near to far - 1, at which the rule still gives
+// level, level + step... (count of them), where it gives each at near and
+// less at far: a guess from the rule solved for the distance in real
+// numbers, taken where the rule at it gives the level or more and one
+// distance on less, or else found by halving the distances between.
+template <RampKind Kind>
+[[gnu::always_inline]] static inline void lastsOfLevels(const RampRows* rows, double rowTerm,
+                                                        int32_t level, int32_t step, uint32_t count,
+                                                        uint32_t near, uint32_t far,
+                                                        uint32_t* __restrict lasts) {
+    double half = rows->halfWidth, maxval = rows->request.maxval, perLevel = 1.0 / maxval;
+    double low = near, high = far - 1;
+    int32_t missed[CHUNK], anyMissed = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        int32_t wanted = level + step * (int32_t)k;
+        double room = 1.0 - wanted * perLevel;  // for the row's and the column's terms
+        double term = Kind == RAMP_ELLIPSE ? room - rowTerm : 2 * room - rowTerm;
+        double guess = (Kind == RAMP_ELLIPSE ? std::sqrt(term > 0 ? term : 0) : term) * half;
+        guess = guess < low ? low : guess;
+        guess = guess > high ? high : guess;
+        guess = (double)(int32_t)guess;
+        int32_t at = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, guess / half), maxval);
+        int32_t on =
+            (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
+        lasts[k] = (uint32_t)(int32_t)guess;
+        missed[k] = (at < wanted) | (on >= wanted);
+        anyMissed |= missed[k];
+    }
+    for (uint32_t k = 0; anyMissed && k < count; ++k) {
+        gray wanted = (gray)(level + step * (int32_t)k);
+        for (uint32_t lowest = near, highest = far - 1; missed[k]; lasts[k] = lowest) {
+            uint32_t middle = lowest + (highest - lowest + 1) / 2;
+            if (levelAt<Kind>(rows, rowTerm, middle) >= wanted)
+                lowest = middle;
+            else
+                highest = middle - 1;
+            missed[k] = lowest < highest;
+        }
+    }
+}
+
+// Fills count samples at out with level: 32 bytes at a time while room,
+// the bytes from out that are the caller's to fill, holds them, which may
+// reach into the runs after it, filled after it; the rest byte by byte.
+template <bool Wide>
+[[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
+                                                  size_t room, gray level) {
+    unsigned char sample[2];
+    pgm_putrawsample(sample, 0, level, Wide);
+    uint16_t pair;
+    memcpy(&pair, sample, 2);
+    uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
+    size_t bytes = count * (Wide ? 2 : 1), at = 0;
+    for (; at < bytes && at + 32 <= room; at += 32)
+        for (size_t i = 0; i < 32; i += 8)
+            memcpy(out + at + i, &word, 8);
+    for (; at < bytes; ++at)
+        out[at] = sample[Wide ? at & 1 : 0];
+}
+
+// The samples at distances near to far of one side of the centre, in the
+// order of its columns: from near to far outward (right of the centre),
+// otherwise from far to near; run by run or column by column.
 template <bool Wide, RampKind Kind>
-static inline __attribute__((always_inline)) void fillMirrored(const RampRows* rows, uint32_t row,
-                                                               uint32_t first, uint32_t count,
-                                                               unsigned char* __restrict out) {
-    uint32_t half = rows->halfWidth;
-    double rowTerm = axisTerm(Kind, relativeDistance(rows->halfHeight, row));
-    if (rows->columnTerm != nullptr) {
-        if (count < rows->request.width) {
-            fillFromTable<Wide, Kind>(rows, rowTerm, first, first + count, out);
+[[gnu::always_inline]] static inline void fillSide(const RampRows* rows, double rowTerm,
+                                                   uint32_t near, uint32_t far, bool outward,
+                                                   bool byRuns, unsigned char* __restrict out) {
+    size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
+    double from = outward ? near : far, maxval = rows->request.maxval;
+    ptrdiff_t step = outward ? 1 : -1;
+    // The table at the side's first column: inward it reads on, outward back.
+    const double* __restrict terms = rows->columnTerm != nullptr
+                                         ? rows->columnTerm + (rows->halfWidth - (uint32_t)from)
+                                         : nullptr;
+    for (size_t i = 0; !byRuns && i < count; ++i) {
+        double term = terms != nullptr
+                          ? terms[-step * (ptrdiff_t)i]
+                          : axisTerm(Kind, relativeDistance(rows->halfWidth,
+                                                            from + (double)step * (double)i));
+        pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
+    }
+    if (!byRuns)
+        return;
+    // Outward the levels fall from nearLevel, inward they rise from
+    // farLevel; between two runs, the last distance of the higher level.
+    gray nearLevel = levelAt<Kind>(rows, rowTerm, near);
+    gray farLevel = levelAt<Kind>(rows, rowTerm, far);
+    uint32_t ends = nearLevel - farLevel;  // one between each two runs
+    gray level = outward ? nearLevel : farLevel;
+    size_t start = 0;  // the first sample of the run
+    for (uint32_t done = 0; done < ends; done += CHUNK) {
+        uint32_t lasts[CHUNK];
+        uint32_t chunk = ends - done < CHUNK ? ends - done : CHUNK;
+        lastsOfLevels<Kind>(rows, rowTerm, (int32_t)level + (outward ? 0 : 1), (int32_t)-step,
+                            chunk, near, far, lasts);
+        for (uint32_t k = 0; k < chunk; ++k, level = (gray)((int32_t)level - step)) {
+            size_t next = outward ? lasts[k] - near + 1 : far - lasts[k];
+            size_t at = start * (Wide ? 2 : 1);
+            fillRun<Wide>(out + at, next - start, bytes - at, level);
+            start = next;
+        }
+    }
+    fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0, level);
+}
+
+// Columns first to first + count - 1 of a mirrored ramp's row: the side
+// left of the centre and the centre, then the side right of it, which,
+// where the left reaches as far, is its mirror, copied. Run by run where
+// the levels at the part's nearest and farthest distance leave it long
+// runs; otherwise column by column.
+template <bool Wide, RampKind Kind>
+[[gnu::always_inline]] static inline void fillMirrored(const RampRows* rows, uint32_t row,
+                                                       uint32_t first, uint32_t count,
+                                                       unsigned char* __restrict out) {
+    const size_t size = Wide ? 2 : 1;
+    uint32_t half = rows->halfWidth, end = first + count;
+    double rowTerm =
+        axisTerm(Kind, relativeDistance(rows->halfHeight, lineDifference(rows->halfHeight, row)));
+    uint32_t near = first > half ? first - half : end > half ? 0 : half + 1 - end;
+    uint32_t far = first < half ? half - first : 0;
+    far = end - 1 > half + far ? end - 1 - half : far;
+    uint32_t runs = levelAt<Kind>(rows, rowTerm, near) - levelAt<Kind>(rows, rowTerm, far) + 1u;
+    bool byRuns = (size_t)runs * RUN_COLUMNS <= count;
+    if (first <= half) {
+        uint32_t leftEnd = end < half + 1 ? end : half + 1;
+        fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, byRuns, out);
+        unsigned char* __restrict right = out + size * (leftEnd - first);
+        if (end - leftEnd <= half - first) {
+            for (size_t i = 0; i < end - leftEnd; ++i)
+                memcpy(right + size * i, right - size * (i + 2), size);
             return;
         }
-        fillFromTable<Wide, Kind>(rows, rowTerm, 0, half + 1, out);
-        mirrorRow<Wide>(out, rows->request.width, half);
-        return;
+        out = right;
+        first = leftEnd;
     }
-    double maxval = rows->request.maxval;
-    for (uint32_t col = 0; col < count; ++col) {
-        double columnTerm = axisTerm(Kind, relativeDistance(half, first + col));
-        pgm_putrawsample(out, col, mirroredLevel(Kind, rowTerm, columnTerm, maxval), Wide);
-    }
+    fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, byRuns, out);
 }
 
 // Columns first to first + count - 1 of a -lr row: linearLevel of each
@@ -243,9 +294,9 @@ static inline __attribute__((always_inline)) void fillMirrored(const RampRows* r
 // the divisor: a run is filled as one value (a memset, for one byte a
 // sample), for a division a run.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillLinear(const RampRequest* request,
-                                                             uint32_t first, uint32_t count,
-                                                             unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillLinear(const RampRequest* request, uint32_t first,
+                                                     uint32_t count,
+                                                     unsigned char* __restrict out) {
     uint64_t maxval = request->maxval;
     uint64_t divisor = request->width > 1 ? request->width - 1 : 1;
     uint64_t product = (uint64_t)first * maxval;
@@ -285,14 +336,13 @@ static inline __attribute__((always_inline)) void fillLinear(const RampRequest* 
 // rampSample, and -lr's integers are rampSample's, so the paths agree
 // with it bit for bit.
 template <bool Wide>
-static inline __attribute__((always_inline)) void fillPartAs(const RampRows* rows, uint32_t row,
-                                                             uint32_t first, uint32_t count,
-                                                             unsigned char* __restrict out) {
+[[gnu::always_inline]] static inline void fillPartAs(const RampRows* rows, uint32_t row,
+                                                     uint32_t first, uint32_t count,
+                                                     unsigned char* __restrict out) {
     const RampRequest* request = &rows->request;
     switch (request->kind) {
     case RAMP_LEFT_RIGHT:
-        fillLinear<Wide>(request, first, count, out);
-        return;
+        return fillLinear<Wide>(request, first, count, out);
     case RAMP_TOP_BOTTOM: {
         gray level = linearLevel(row, request->maxval, request->height);
         for (uint32_t col = 0; col < count; ++col)
@@ -300,11 +350,9 @@ static inline __attribute__((always_inline)) void fillPartAs(const RampRows* row
         return;
     }
     case RAMP_RECTANGLE:
-        fillMirrored<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
-        return;
+        return fillMirrored<Wide, RAMP_RECTANGLE>(rows, row, first, count, out);
     case RAMP_ELLIPSE:
-        fillMirrored<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
-        return;
+        return fillMirrored<Wide, RAMP_ELLIPSE>(rows, row, first, count, out);
     }
 }
 
@@ -331,11 +379,9 @@ uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
         uint64_t lastOfLevel = ((level + 1) * divisor - 1) / request->maxval;
         return (uint32_t)(lastOfLevel < last ? lastOfLevel : last) - row;
     }
-    case RAMP_RECTANGLE:
-    case RAMP_ELLIPSE:
+    default:
         return 0;
     }
-    return 0;
 }
 
 void rampEndRows(RampRows* rows) {
@@ -349,18 +395,16 @@ void rampBeginImage(FILE* file, const RampRequest* request, RampRows* rows) {
 }
 
 bool rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
-    uint32_t width = rows->request.width;
+    bool whole;
     uint32_t done = 0;
-    uint32_t parts = 0;
     do {
         uint32_t room;
-        unsigned char* bytes = pgm_beginrawpart(file, width, rows->request.maxval, &room);
+        unsigned char* bytes = pgm_beginrawpart(file, &room);
         rampFillPart(rows, row, done, room, bytes);
-        pgm_endrawpart(file, room);
+        whole = pgm_endrawpart(file, room);
         done += room;
-        ++parts;
-    } while (done < width);
-    return parts == 1;
+    } while (done < rows->request.width);
+    return whole;
 }
 
 void rampWriteImage(FILE* file, const RampRequest* request) {

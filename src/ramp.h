@@ -32,11 +32,11 @@ bool rampMirrored(RampKind kind);
 
 // What making a row needs, worked out once before the first row: the centre,
 // and for the mirrored ramps up to 65536 samples wide each column's term,
-// so that their row divides once (for its own distance) rather than once a
-// sample. A -tb row divides once too, and a -lr row once a run of equal
-// levels or once a part, stepping from column to column; both are made
-// once an image where they are one part. A wider mirrored row computes
-// each column's term as the rule computes it, for every row.
+// so that a row made column by column divides once (for its own distance)
+// rather than once a sample. A -tb row divides once too, and a -lr row once
+// a run of equal levels or once a part, stepping from column to column;
+// where a row is one part, -lr's is made once an image and a -tb level
+// once, so that a -tb image makes min(height, maxval + 1) rows.
 struct RampRows {
     RampRequest request;  // the image
     uint32_t halfWidth;   // the centre column

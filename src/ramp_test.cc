@@ -26,6 +26,26 @@ std::string image(RampKind kind, uint32_t width, uint32_t height, uint32_t maxva
     return text;
 }
 
+// The whole image as the fill makes it on the path in use, in the same form.
+std::string filledImage(RampKind kind, uint32_t width, uint32_t height, uint32_t maxval) {
+    RampRequest request = {kind, width, height, maxval};
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    size_t sampleBytes = pgm_samplebytes(maxval);
+    std::vector<unsigned char> bytes(width * sampleBytes);
+    std::string text;
+    for (uint32_t row = 0; row < height; ++row) {
+        rampFillPart(&rows, row, 0, width, bytes.data());
+        for (uint32_t col = 0; col < width; ++col) {
+            size_t at = col * sampleBytes;
+            gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+            text += (row > 0 && col == 0 ? " / " : col > 0 ? " " : "") + std::to_string(sample);
+        }
+    }
+    rampEndRows(&rows);
+    return text;
+}
+
 struct ImageCase {
     RampKind kind;
     uint32_t width, height, maxval;
@@ -52,6 +72,18 @@ const ImageCase IMAGES[] = {
     {RAMP_ELLIPSE, 5, 1, 255, "0 191 255 191 0"},
     {RAMP_ELLIPSE, 1, 1, 255, "255"},
     {RAMP_RECTANGLE, 1, 1, 7, "7"},
+    // Rows of long runs, made run by run: one or two levels, a run of one
+    // column at the centre.
+    {RAMP_RECTANGLE, 20, 1, 1, "0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0"},
+    {RAMP_RECTANGLE, 33, 2, 2,
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 / "
+     "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"},
+    {RAMP_ELLIPSE, 27, 3, 2,
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 / "
+     "0 0 0 0 1 1 1 1 1 1 1 1 1 2 1 1 1 1 1 1 1 1 1 0 0 0 0 / "
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {RAMP_ELLIPSE, 40, 1, 1,
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
 };
 
 TEST(RampSample, SmallImages) {
@@ -59,6 +91,14 @@ TEST(RampSample, SmallImages) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.width << "x" << c.height
                                         << ", maxval " << c.maxval);
         EXPECT_EQ(image(c.kind, c.width, c.height, c.maxval), c.expected);
+        for (CpuPath path : ALL_PATHS) {
+            if (!pm_pathavailable(path))
+                continue;
+            pm_usepath(path);
+            EXPECT_EQ(filledImage(c.kind, c.width, c.height, c.maxval), c.expected)
+                << "path " << path;
+        }
+        pm_usepath(pm_cpupath());
     }
 }
 
@@ -146,7 +186,7 @@ TEST(FilledRows, MatchRampSampleOverManyShapes) {
     // The widths about 16 and 32 cross the eight-byte steps of the mirror.
     const uint32_t sizes[] = {1,  2,  3,  4,  5,  7,  10,  12,  15, 16,
                               17, 18, 33, 34, 35, 64, 255, 300, 301};
-    const uint32_t maxvals[] = {1, 255, 256, 1000, 65535};
+    const uint32_t maxvals[] = {1, 2, 255, 256, 1000, 65535};
     for (RampKind kind : KINDS)
         for (uint32_t width : sizes)
             for (uint32_t height : sizes)
@@ -155,10 +195,13 @@ TEST(FilledRows, MatchRampSampleOverManyShapes) {
 }
 
 TEST(FilledRows, MatchRampSampleOnAVeryWideImage) {
-    for (RampKind kind : KINDS) {
-        expectFilledRowsMatch({kind, 1000003, 777, 65535}, 0, 3);
-        expectFilledRowsMatch({kind, 1000003, 777, 255}, 385, 4);
-    }
+    // Rows of a million samples: runs of thousands of columns, and with
+    // maxval 65535 of about eight, the top rows and those about the centre.
+    for (RampKind kind : KINDS)
+        for (uint32_t maxval : {1u, 2u, 255u, 256u, 65535u}) {
+            expectFilledRowsMatch({kind, 1000003, 777, maxval}, 0, 2);
+            expectFilledRowsMatch({kind, 1000000, 777, maxval}, 387, 3);
+        }
 }
 
 // Rows filled in parts of part samples, on every path, against rampSample
@@ -204,6 +247,33 @@ void expectPartsMatch(const RampRequest& request, uint32_t part, uint32_t firstR
     rampEndRows(&rows);
 }
 
+// One part of row, columns first to first + count - 1, on every path,
+// against rampSample.
+void expectPartMatches(const RampRequest& request, const RampRows& rows, uint32_t row,
+                       uint32_t first, uint32_t count) {
+    size_t sampleBytes = pgm_samplebytes(request.maxval);
+    std::vector<unsigned char> bytes(count * sampleBytes);
+    for (CpuPath path : ALL_PATHS) {
+        if (!pm_pathavailable(path))
+            continue;
+        pm_usepath(path);
+        rampFillPart(&rows, row, first, count, bytes.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            size_t at = i * sampleBytes;
+            gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+            gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, first + i);
+            if (sample != expected) {
+                ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
+                              << request.width << " wide, maxval " << request.maxval << ", row "
+                              << row << ", part of " << count << " from col " << first << ": col "
+                              << first + i << " is " << sample << ", not " << expected;
+                break;
+            }
+        }
+    }
+    pm_usepath(pm_cpupath());
+}
+
 TEST(FilledParts, MatchRampSampleAboutThePartSize) {
     // The parts the writer takes: as many samples as PGM_PARTBYTES holds,
     // binary (one byte or two a sample) and plain (the digits of maxval and
@@ -234,6 +304,42 @@ TEST(FilledParts, MatchRampSampleInPartsOfAnySize) {
             for (uint32_t part : parts)
                 for (uint32_t maxval : {1u, 255u, 65535u})
                     expectPartsMatch({kind, width, 3, maxval}, part, 0, 3);
+}
+
+// Every column of row of request where a run begins (its level differs
+// from the column's on its left), and the centre column.
+std::vector<uint32_t> runStarts(const RampRequest& request, const RampRows& rows, uint32_t row) {
+    std::vector<uint32_t> starts = {rows.halfWidth};
+    for (uint32_t col = 1; col < request.width; ++col) {
+        if (rampSample(&request, rows.halfWidth, rows.halfHeight, row, col) !=
+            rampSample(&request, rows.halfWidth, rows.halfHeight, row, col - 1))
+            starts.push_back(col);
+    }
+    return starts;
+}
+
+TEST(FilledParts, RunsEndAtThePartsEdgesAndAtTheCentre) {
+    // Parts that end, and parts that begin, where a run begins, at the
+    // centre column, and one column either side of each, in the top row,
+    // the centre row and the rows either side of it: runs cut by a part's
+    // edge, a side of one column, the centre alone.
+    const uint32_t widths[] = {1, 2, 3, 4, 9, 64, 65, 300, 301};
+    for (RampKind kind : {RAMP_RECTANGLE, RAMP_ELLIPSE})
+        for (uint32_t width : widths)
+            for (uint32_t maxval : {1u, 2u, 255u, 256u}) {
+                RampRequest request = {kind, width, 7, maxval};
+                RampRows rows;
+                rampBeginRows(&request, &rows);
+                for (uint32_t row : {0u, 2u, 3u, 4u})
+                    for (uint32_t start : runStarts(request, rows, row))
+                        for (uint32_t edge : {start - 1, start, start + 1}) {
+                            if (edge == 0 || edge >= width)
+                                continue;
+                            expectPartMatches(request, rows, row, 0, edge);
+                            expectPartMatches(request, rows, row, edge, width - edge);
+                        }
+                rampEndRows(&rows);
+            }
 }
 
 TEST(FilledParts, MatchRampSampleOnTheWidestRow) {

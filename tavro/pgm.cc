@@ -257,15 +257,9 @@ static void endRows(uint32_t count) {
 }
 
 // Opens the next part of a row of gray samples, or of a raw row.
-static unsigned char* beginPart(FILE* file, uint32_t cols, uint32_t maxval, bool raw,
-                                uint32_t* room) {
+static unsigned char* beginPart(FILE* file, bool raw, uint32_t* room) {
     checkRow(file, raw ? "a raw PGM part begun" : "a PGM row written", raw);
-    if (cols != image.cols || maxval != image.maxval)
-        pm_error(
-            "INTERNAL ERROR - %s of %u samples with maxval %u for an image of %u samples "
-            "with maxval %u",
-            raw ? "a raw PGM row" : "a PGM row", cols, maxval, image.cols, image.maxval);
-    uint32_t left = cols - image.colsDone;
+    uint32_t left = image.cols - image.colsDone;
     image.partRoom = left < image.partCols ? left : image.partCols;
     *room = image.partRoom;
     // A binary part's bytes are the piece itself; a plain part's digits
@@ -277,15 +271,13 @@ static unsigned char* beginPart(FILE* file, uint32_t cols, uint32_t maxval, bool
         image.rawPart = image.plainBytes;
     else
         image.rawPart = image.plainBytes =
-            (unsigned char*)pm_allocrow(image.partCols, pgm_samplebytes(maxval));
+            (unsigned char*)pm_allocrow(image.partCols, pgm_samplebytes(image.maxval));
     return image.rawPart;
 }
 
-unsigned char* pgm_beginrawpart(FILE* file, uint32_t cols, uint32_t maxval, uint32_t* room) {
-    return beginPart(file, cols, maxval, true, room);
-}
+unsigned char* pgm_beginrawpart(FILE* file, uint32_t* room) { return beginPart(file, true, room); }
 
-void pgm_endrawpart(FILE* file, uint32_t samples) {
+bool pgm_endrawpart(FILE* file, uint32_t samples) {
     if (file == nullptr || file != image.file || image.rawPart == nullptr)
         pm_error("INTERNAL ERROR - a raw PGM part ended that was not begun");
     if (samples > image.partRoom)
@@ -310,17 +302,23 @@ void pgm_endrawpart(FILE* file, uint32_t samples) {
     pm_outpiece(length);
     if (!rowEnds) {
         image.colsDone += samples;
-        return;
+        return false;
     }
     image.colsDone = 0;
     image.lastRowWhole = first == 0;
     endRows(1);
+    return image.lastRowWhole;
 }
 
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain) {
     (void)forcePlain;
     uint32_t room;
-    unsigned char* bytes = beginPart(file, cols, maxval, false, &room);
+    unsigned char* bytes = beginPart(file, false, &room);
+    if (cols != image.cols || maxval != image.maxval)
+        pm_error(
+            "INTERNAL ERROR - a PGM row of %u samples with maxval %u for an image of %u "
+            "samples with maxval %u",
+            cols, maxval, image.cols, image.maxval);
     // Checked, the whole row, before any of it is packed or queued: a
     // sample of more than 16 bits would otherwise lose its high bits and
     // pass.
@@ -335,7 +333,7 @@ void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval
         done += room;
         if (done == cols)
             return;
-        bytes = pgm_beginrawpart(file, cols, maxval, &room);
+        bytes = pgm_beginrawpart(file, &room);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,24 +14,40 @@ const char pm_progversion[] = "prog 0.1\n";
 
 namespace {
 
+// The size of every part a raw row is handed over in, where a test holds
+// the writer to it: a part holds this many samples, or the rest of the
+// row; 0 for none.
+uint32_t partSamples = 0;
+
 // row packed by hand into the room the writer gives, a part at a time;
-// whether it went in one part, which a repeat may copy.
+// whether it went in one part, which a repeat may copy, as the writer
+// says. Runs in the child that writes the image, which fails where the
+// writer breaks its word.
 bool writeRawRow(FILE* file, const std::vector<gray>& row, uint32_t cols, uint32_t maxval) {
     uint32_t col = 0;
     uint32_t parts = 0;
+    bool whole;
     do {
         uint32_t room;
-        unsigned char* bytes = pgm_beginrawpart(file, cols, maxval, &room);
+        unsigned char* bytes = pgm_beginrawpart(file, &room);
+        if (partSamples > 0 && room != std::min(partSamples, cols - col)) {
+            fprintf(stderr, "a part of %u samples from column %u\n", room, col);
+            exit(2);
+        }
         for (uint32_t i = 0; i < room; ++i) {
             if (maxval > 255)
                 *bytes++ = (unsigned char)(row[col + i] >> 8);
             *bytes++ = (unsigned char)row[col + i];
         }
-        pgm_endrawpart(file, room);
+        whole = pgm_endrawpart(file, room);
         col += room;
         ++parts;
     } while (col < cols);
-    return parts == 1;
+    if (whole != (parts == 1)) {
+        fprintf(stderr, "a row of %u parts said %s\n", parts, whole ? "whole" : "in parts");
+        exit(2);
+    }
+    return whole;
 }
 
 // The images a test has written, removed when it ends.
@@ -247,12 +264,16 @@ TEST(PgmWrite, RawRowsAreTheRowsTheirBytesStandFor) {
 // that end a sample short of the row. The rows are random (lines that
 // wrap across the parts of a plain row), all maxval (the longest digits,
 // filling a part's room) and all 0; raw rows and gray ones, and runs of
-// equal rows, which repeat only where the row is one part.
-void expectRowsInPartsAsIfWhole(uint32_t maxval, int plain) {
+// equal rows, which repeat only where the row is one part. Every raw part
+// holds part samples, the most whose bytes, or plain digits at their
+// longest, fit in PGM_PARTBYTES, or the rest of its row.
+void expectRowsInPartsAsIfWhole(uint32_t maxval, int plain, uint32_t part) {
     size_t perSample = pgm_samplebytes(maxval);
     if (plain)
         perSample = digits(maxval) + 1;
-    uint32_t part = (uint32_t)(PGM_PARTBYTES / perSample);
+    EXPECT_LE(part * perSample, PGM_PARTBYTES);
+    EXPECT_GT((part + 1) * perSample, PGM_PARTBYTES);
+    partSamples = part;
     for (uint32_t times = 1; times <= 3; ++times) {
         for (uint32_t cols : {times * part - 1, times * part, times * part + 1}) {
             SCOPED_TRACE(testing::Message() << cols << " columns, maxval " << maxval
@@ -271,14 +292,16 @@ void expectRowsInPartsAsIfWhole(uint32_t maxval, int plain) {
             }
         }
     }
+    partSamples = 0;
 }
 
-TEST(PgmParts, BinaryEightBit) { expectRowsInPartsAsIfWhole(255, 0); }
-TEST(PgmParts, BinarySixteenBit) { expectRowsInPartsAsIfWhole(65535, 0); }
-TEST(PgmParts, BinarySixteenBitBelowItsTop) { expectRowsInPartsAsIfWhole(1000, 0); }
-TEST(PgmParts, PlainOneDigit) { expectRowsInPartsAsIfWhole(9, 1); }
-TEST(PgmParts, PlainThreeDigits) { expectRowsInPartsAsIfWhole(255, 1); }
-TEST(PgmParts, PlainFiveDigits) { expectRowsInPartsAsIfWhole(65535, 1); }
+// One line a depth and form: maxval, plain, the samples of a part.
+TEST(PgmParts, BinaryEightBit) { expectRowsInPartsAsIfWhole(255, 0, 65536); }
+TEST(PgmParts, BinarySixteenBit) { expectRowsInPartsAsIfWhole(65535, 0, 32768); }
+TEST(PgmParts, BinarySixteenBitBelowItsTop) { expectRowsInPartsAsIfWhole(1000, 0, 32768); }
+TEST(PgmParts, PlainOneDigit) { expectRowsInPartsAsIfWhole(9, 1, 32768); }
+TEST(PgmParts, PlainThreeDigits) { expectRowsInPartsAsIfWhole(255, 1, 16384); }
+TEST(PgmParts, PlainFiveDigits) { expectRowsInPartsAsIfWhole(65535, 1, 10922); }
 
 TEST(PgmWrite, PlainLinesWrapAsLateAsTheyMay) {
     // Ten five-digit samples make 59 characters; " 9999 99 99" makes the

@@ -1,8 +1,9 @@
 // tavro: grayramp's support library, the PGM writer and the services
 // around it, kept apart from the program so that its promises hold for
 // any program built on it. Its comments call the programs built on it
-// "the family": grayramp, and tests/misuse.cc, which breaks every promise
-// on purpose.
+// "the family": grayramp; tests/misuse.cc, which breaks every promise on
+// purpose; and tests/argvdump.cc, which shows the arguments pgm_init
+// hands back.
 //
 // Every operation here either succeeds or reports through pm_error and ends
 // the process, so callers never test a result.
@@ -130,6 +131,8 @@ void pgm_writepgminit(FILE* file, uint32_t cols, uint32_t rows, uint32_t maxval,
 
 // Appends one row of cols samples, each from 0 to maxval, in the form that
 // the header announced (forcePlain is not consulted: the header decided).
+// grayramp makes its rows as raw parts: this is kept for the family's
+// other callers.
 void pgm_writepgmrow(FILE* file, const gray* row, uint32_t cols, uint32_t maxval, int forcePlain);
 
 // Bytes a sample takes in the binary raster: one when maxval is below 256,
@@ -139,17 +142,19 @@ inline size_t pgm_samplebytes(uint32_t maxval) { return maxval < 256 ? 1 : 2; }
 // The most bytes a part of a row takes, in either form.
 constexpr size_t PGM_PARTBYTES = size_t{64} * 1024;
 
-// Room for the next part of a row of cols samples as the binary raster's
-// bytes, of *room samples of pgm_samplebytes(maxval) bytes each: the rest
-// of the row, or as much of it as a part holds. The program writes the
-// first samples samples of the part there (at most *room) and then calls
-// pgm_endrawpart, which holds them to maxval as pgm_writepgmrow holds its
-// samples, and appends them in the form the header announced (a plain
-// image gets their digits). The row is complete once its parts add up to
-// cols samples. No other call on the image may come between the two, nor
-// between the parts of a row.
-unsigned char* pgm_beginrawpart(FILE* file, uint32_t cols, uint32_t maxval, uint32_t* room);
-void pgm_endrawpart(FILE* file, uint32_t samples);
+// Room for the next part of the row being written, as the binary
+// raster's bytes, of *room samples of pgm_samplebytes(maxval) bytes each
+// (the header's maxval): the rest of the row, or as much of it as a part
+// holds. The program writes the first samples samples of the part there
+// (at most *room) and then calls pgm_endrawpart, which holds them to
+// maxval as pgm_writepgmrow holds its samples, appends them in the form
+// the header announced (a plain image gets their digits), and returns
+// whether they completed a row that went in one part, which
+// pgm_repeatrow may then repeat. The row is complete once its parts add
+// up to the header's cols samples. No other call on the image may come
+// between the two, nor between the parts of a row.
+unsigned char* pgm_beginrawpart(FILE* file, uint32_t* room);
+bool pgm_endrawpart(FILE* file, uint32_t samples);
 
 // Stores sample as sample number col of a raw part: one byte, or, where
 // the samples are wide (two bytes each), two with the most significant

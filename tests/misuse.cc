@@ -43,7 +43,7 @@ static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t m
         return;
     }
     uint32_t room;
-    unsigned char* bytes = pgm_beginrawpart(stdout, cols, maxval, &room);
+    unsigned char* bytes = pgm_beginrawpart(stdout, &room);
     for (size_t col = 0; col < cols; ++col)
         pgm_putrawsample(bytes, col, row[col], pgm_samplebytes(maxval) == 2);
     pgm_endrawpart(stdout, room);
@@ -68,9 +68,9 @@ static void writeRow(const char* how, const gray* row, uint32_t cols, uint32_t m
 constexpr uint32_t WIDE_COLS = 100000;
 
 // The next part of a wide row, filled; returns the column after it.
-static uint32_t widePart(uint32_t first, uint32_t cols, const char* what) {
+static uint32_t widePart(uint32_t first, const char* what) {
     uint32_t room;
-    unsigned char* bytes = pgm_beginrawpart(stdout, cols, 200, &room);
+    unsigned char* bytes = pgm_beginrawpart(stdout, &room);
     for (uint32_t col = 0; col < room; ++col)
         bytes[col] = (unsigned char)((first + col) % 201);
     if (is(what, "above-maxval") && first <= 70000 && 70000 - first < room)
@@ -82,7 +82,7 @@ static uint32_t widePart(uint32_t first, uint32_t cols, const char* what) {
 // misuse wide: the promises of a row in parts.
 [[noreturn]] static void writeWide(const char* what) {
     pgm_writepgminit(stdout, WIDE_COLS, 2, 200, 0);
-    uint32_t first = widePart(0, WIDE_COLS, what);
+    uint32_t first = widePart(0, what);
     if (is(what, "close-mid-row"))
         pm_close(stdout);
     if (is(what, "row-mid-row")) {
@@ -92,13 +92,13 @@ static uint32_t widePart(uint32_t first, uint32_t cols, const char* what) {
     if (is(what, "repeat-mid-row"))
         pgm_repeatrow(stdout, 1);
     while (first < WIDE_COLS)
-        first = widePart(first, is(what, "other-width") ? WIDE_COLS - 1 : WIDE_COLS, what);
+        first = widePart(first, what);
     if (is(what, "repeat"))
         pgm_repeatrow(stdout, 1);
     for (first = 0; first < WIDE_COLS;)
-        first = widePart(first, WIDE_COLS, what);
+        first = widePart(first, what);
     if (is(what, "more"))
-        widePart(0, WIDE_COLS, what);
+        widePart(0, what);
     pm_close(stdout);
     exit(0);
 }
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         pgm_writepgmrow(stdout, row, 3, 255, 0);
     uint32_t room;
     if (is(what, "raw-before-header"))
-        pgm_beginrawpart(stdout, 3, 255, &room);
+        pgm_beginrawpart(stdout, &room);
     if (is(what, "stdio-first"))
         fputs("stdio ", stdout);
     pgm_writepgminit(is(what, "no-stream") ? nullptr : stdout, 3, 2, maxval, 0);
@@ -144,10 +144,9 @@ int main(int argc, char** argv) {
         pgm_endrawpart(stdout, 3);
     if (strncmp(what, "raw", 3) == 0) {
         // The first row as the raster's bytes.
-        unsigned char* bytes = pgm_beginrawpart(stdout, is(what, "raw-wider") ? 4 : 3,
-                                                is(what, "raw-other-maxval") ? 256 : 255, &room);
+        unsigned char* bytes = pgm_beginrawpart(stdout, &room);
         if (is(what, "raw-twice"))
-            pgm_beginrawpart(stdout, 3, maxval, &room);
+            pgm_beginrawpart(stdout, &room);
         if (is(what, "raw-then-row"))
             pgm_writepgmrow(stdout, row, 3, maxval, 0);
         if (is(what, "raw-then-repeat"))
@@ -156,6 +155,11 @@ int main(int argc, char** argv) {
             pm_close(stdout);
         for (size_t col = 0; col < 3; ++col)
             pgm_putrawsample(bytes, col, row[col], false);
+        if (is(what, "raw-one-then-repeat")) {
+            // A first part of one sample: the row is open after it.
+            pgm_endrawpart(stdout, 1);
+            pgm_repeatrow(stdout, 1);
+        }
         if (is(what, "raw-end-other-stream"))
             pgm_endrawpart(stderr, room);
         pgm_endrawpart(stdout, is(what, "raw-too-large") ? room + 1 : room);
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
     if (is(what, "more-repeated"))
         pgm_repeatrow(stdout, 1);
     if (is(what, "raw-more"))
-        pgm_beginrawpart(stdout, 3, 255, &room);
+        pgm_beginrawpart(stdout, &room);
     pm_close(stdout);
     exit(0);
 }
