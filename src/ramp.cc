@@ -7,17 +7,12 @@
 
 #include "cpupath.h"
 
-// The rectangle and ellipse samples are defined by IEEE double arithmetic
-// with every operation rounded on its own, and the rounding shows in the
-// output (the 10x10 ellipse has 50 at row 1, column 3, where exact
-// arithmetic gives 51). A platform that carries doubles in a wider format
-// would give other images: FLT_EVAL_METHOD 0 and 1 both evaluate double
-// expressions in double. The build selects SSE2 arithmetic where the x87
-// would widen them, and switches off contraction into fused multiply-adds
-// (-ffp-contract=off) for the same reason.
-static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
-              "double expressions must be evaluated in double precision, not wider: on 32-bit "
-              "x86, build with -msse2 -mfpmath=sse");
+// The rectangle and ellipse samples are IEEE double arithmetic with every
+// operation rounded on its own, and the rounding shows in the output (the
+// 10x10 ellipse has 50 at row 1, column 3, where exact arithmetic gives
+// 51): doubles carried wider (the x87; the build selects SSE2 there) or
+// fused multiply-adds (the build passes -ffp-contract=off) give others.
+static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1, "doubles carried wider than double");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 
 // (pos * maxval) / (size - 1), dropping the fraction. The product is formed
@@ -28,16 +23,16 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
     return (gray)((uint64_t)pos * maxval / divisor);
 }
 
-// How far a line lies from center, difference lines away, relative to
-// center: 0 at the centre, 1 at the first line. A half-size of 0 means an
-// image one line across, whose only line is the centre, so its distance is
-// 0 (the ratio itself would be 0/0). The difference is a 32-bit number,
-// the larger less the smaller, which cannot wrap however large the image;
-// it comes as a double, which holds it exactly.
-static inline double relativeDistance(uint32_t center, double difference) {
-    if (center == 0)
-        return 0.0;
-    return difference / (double)center;
+// What a mirrored ramp makes of line pos against the centre line center:
+// its distance from it (the larger less the smaller, which cannot wrap)
+// relative to center, squared for the ellipse. A half-size of 0 means an
+// image one line across, whose only line is the centre: 0, not 0/0.
+static inline double axisTerm(RampKind kind, double relative) {
+    return kind == RAMP_ELLIPSE ? relative * relative : relative;
+}
+static inline double lineTerm(RampKind kind, uint32_t center, uint32_t pos) {
+    uint32_t distance = center > pos ? center - pos : pos - center;
+    return axisTerm(kind, center == 0 ? 0.0 : (double)distance / (double)center);
 }
 
 // maxval less the mean of the two relative distances times maxval. Every
@@ -48,35 +43,21 @@ static inline gray rectangleLevel(double y, double x, double maxval) {
     return (gray)(int32_t)(maxval - t * maxval);
 }
 
-// maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1.
-// The level is clamped at 0 rather than v at 1, which the compiler turns
-// into a vector maximum of int32s where it makes no vector minimum of
-// doubles, and which gives the same sample: where v <= 1 the operations
-// are the same; where v > 1, rounding is monotone, so v * maxval rounds to
-// at least 1 * maxval = maxval, and maxval - v * maxval to at most 0,
-// which truncates to at most 0 and is clamped to 0, the sample that v = 1
-// gives. v is at most 2, so the int32 conversion cannot overflow.
+// maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1. The
+// level is clamped at 0 rather than v at 1 (a vector maximum of int32s, not
+// a minimum of doubles), the same sample: where v > 1, v * maxval rounds to
+// at least maxval (rounding is monotone), so the level is at most 0, as for
+// v = 1. v is at most 2, so the int32 conversion cannot overflow.
 static inline gray ellipseLevel(double yy, double xx, double maxval) {
     double v = yy + xx;
     int32_t level = (int32_t)(maxval - v * maxval);
     return (gray)(level < 0 ? 0 : level);
 }
 
-// What a mirrored ramp makes of an axis's relative distance: the distance
-// itself for the rectangle, its square for the ellipse.
-static inline double axisTerm(RampKind kind, double distance) {
-    return kind == RAMP_ELLIPSE ? distance * distance : distance;
-}
-
 // A mirrored ramp's level from the terms of its row and its column.
 static inline gray mirroredLevel(RampKind kind, double rowTerm, double columnTerm, double maxval) {
     return kind == RAMP_ELLIPSE ? ellipseLevel(rowTerm, columnTerm, maxval)
                                 : rectangleLevel(rowTerm, columnTerm, maxval);
-}
-
-// The lines between pos and center.
-static inline uint32_t lineDifference(uint32_t center, uint32_t pos) {
-    return center > pos ? center - pos : pos - center;
 }
 
 gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHeight, uint32_t row,
@@ -89,11 +70,7 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
         return linearLevel(row, request->maxval, request->height);
     case RAMP_RECTANGLE:
     case RAMP_ELLIPSE:
-        return mirroredLevel(kind,
-                             axisTerm(kind, relativeDistance(halfHeight,
-                                                             lineDifference(halfHeight, row))),
-                             axisTerm(kind,
-                                      relativeDistance(halfWidth, lineDifference(halfWidth, col))),
+        return mirroredLevel(kind, lineTerm(kind, halfHeight, row), lineTerm(kind, halfWidth, col),
                              request->maxval);
     }
     pm_error("INTERNAL ERROR - unknown ramp kind %u", (unsigned)kind);
@@ -101,9 +78,8 @@ gray rampSample(const RampRequest* request, uint32_t halfWidth, uint32_t halfHei
 
 bool rampMirrored(RampKind kind) { return kind == RAMP_RECTANGLE || kind == RAMP_ELLIPSE; }
 
-// The widest row whose column terms are kept, in a table of 262,152 bytes
-// at most: wider rows compute them as rampSample does, so that the memory
-// does not grow with the width.
+// The widest row whose column terms are kept (262,152 bytes at most):
+// wider rows compute them, so that the memory does not grow with the width.
 constexpr uint32_t TABLE_WIDTH = 65536;
 
 void rampBeginRows(const RampRequest* request, RampRows* rows) {
@@ -113,12 +89,11 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
     rows->columnTerm = nullptr;
     if (!rampMirrored(request->kind) || request->width > TABLE_WIDTH)
         return;
-    // Columns 0 to halfWidth: no column of a row lies farther from the
-    // centre than column 0.
+    // Columns 0 to halfWidth: no column lies farther from the centre than 0.
     uint32_t half = rows->halfWidth;
     rows->columnTerm = (double*)pm_allocrow(half + 1, sizeof(double));
     for (uint32_t col = 0; col <= half; ++col)
-        rows->columnTerm[col] = axisTerm(request->kind, relativeDistance(half, half - col));
+        rows->columnTerm[col] = lineTerm(request->kind, half, col);
 }
 
 // Along each side of the centre column, a mirrored ramp's sample is a
@@ -126,32 +101,26 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
 // operation from the distance to the sample is monotone, and rounding to
 // nearest keeps it so (the distance's conversion, its division by the
 // half-width, the square of a number not negative, the sum with the row's
-// term, the product with maxval, the difference from maxval, the
-// truncation, the clamp at 0). So a side's columns of one level are one
-// run, and a run ends at the distance where the rule still gives its level
-// and, one distance on, gives less: found by evaluating the rule at those
-// two distances, every sample of the run is the rule's own.
-
-// The rule at a distance from the centre column.
+// term, the product with and the difference from maxval, the truncation,
+// the clamp at 0). So a side's columns of one level are one run, which ends
+// where the rule still gives its level and, one distance on, less: found by
+// evaluating the rule at those two, every sample of the run is the rule's.
 template <RampKind Kind>
 static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
     double columnTerm = rows->columnTerm != nullptr
                             ? rows->columnTerm[rows->halfWidth - distance]
-                            : axisTerm(Kind, relativeDistance(rows->halfWidth, distance));
+                            : lineTerm(Kind, rows->halfWidth, rows->halfWidth - distance);
     return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The ends of at most this many runs are found side by side.
+// The ends of at most this many runs are found side by side; a part is made
+// run by run where it has RUN_COLUMNS columns a level or more.
 constexpr uint32_t CHUNK = 64;
-
-// A part is made run by run where it has this many columns a level or more.
 constexpr size_t RUN_COLUMNS = 8;
 
-// The last distances, from near to far - 1, at which the rule still gives
-// level, level + step... (count of them), where it gives each at near and
-// less at far: a guess from the rule solved for the distance in real
-// numbers, taken where the rule at it gives the level or more and one
-// distance on less, or else found by halving the distances between.
+// The last distances in [near, far) at which the rule gives level, level +
+// step... (count of them, each reached at near, not at far): the rule solved
+// in real numbers, kept where it gives the level there and less one on, else halved.
 template <RampKind Kind>
 [[gnu::always_inline]] static inline void lastsOfLevels(const RampRows* rows, double rowTerm,
                                                         int32_t level, int32_t step, uint32_t count,
@@ -188,9 +157,8 @@ template <RampKind Kind>
     }
 }
 
-// Fills count samples at out with level: 32 bytes at a time while room,
-// the bytes from out that are the caller's to fill, holds them, which may
-// reach into the runs after it, filled after it; the rest byte by byte.
+// Fills count samples at out with level, 32 bytes at a time while room (the
+// bytes the caller fills after them) holds them, then byte by byte.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
                                                   size_t room, gray level) {
@@ -207,31 +175,29 @@ template <bool Wide>
         out[at] = sample[Wide ? at & 1 : 0];
 }
 
-// The samples at distances near to far of one side of the centre, in the
-// order of its columns: from near to far outward (right of the centre),
-// otherwise from far to near; run by run or column by column.
+// The samples at distances near to far of one side of the centre in column
+// order: near to far outward (right of the centre), else far to near.
 template <bool Wide, RampKind Kind>
 [[gnu::always_inline]] static inline void fillSide(const RampRows* rows, double rowTerm,
                                                    uint32_t near, uint32_t far, bool outward,
                                                    bool byRuns, unsigned char* __restrict out) {
     size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
-    double from = outward ? near : far, maxval = rows->request.maxval;
+    double maxval = rows->request.maxval;
     ptrdiff_t step = outward ? 1 : -1;
-    // The table at the side's first column: inward it reads on, outward back.
-    const double* __restrict terms = rows->columnTerm != nullptr
-                                         ? rows->columnTerm + (rows->halfWidth - (uint32_t)from)
-                                         : nullptr;
+    // The side's first column, or as far left of the centre: inward the
+    // table is read on from it, outward back.
+    uint32_t column = rows->halfWidth - (outward ? near : far);
+    const double* __restrict terms =
+        rows->columnTerm != nullptr ? rows->columnTerm + column : nullptr;
     for (size_t i = 0; !byRuns && i < count; ++i) {
-        double term = terms != nullptr
-                          ? terms[-step * (ptrdiff_t)i]
-                          : axisTerm(Kind, relativeDistance(rows->halfWidth,
-                                                            from + (double)step * (double)i));
+        double term = terms != nullptr ? terms[-step * (ptrdiff_t)i]
+                                       : lineTerm(Kind, rows->halfWidth,
+                                                  column - (uint32_t)(step * (ptrdiff_t)i));
         pgm_putrawsample(out, i, mirroredLevel(Kind, rowTerm, term, maxval), Wide);
     }
     if (!byRuns)
         return;
-    // Outward the levels fall from nearLevel, inward they rise from
-    // farLevel; between two runs, the last distance of the higher level.
+    // Outward the levels fall from nearLevel, inward they rise from farLevel.
     gray nearLevel = levelAt<Kind>(rows, rowTerm, near);
     gray farLevel = levelAt<Kind>(rows, rowTerm, far);
     uint32_t ends = nearLevel - farLevel;  // one between each two runs
@@ -252,19 +218,16 @@ template <bool Wide, RampKind Kind>
     fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0, level);
 }
 
-// Columns first to first + count - 1 of a mirrored ramp's row: the side
-// left of the centre and the centre, then the side right of it, which,
-// where the left reaches as far, is its mirror, copied. Run by run where
-// the levels at the part's nearest and farthest distance leave it long
-// runs; otherwise column by column.
+// Columns first to first + count - 1 of a mirrored ramp's row: the left side
+// and the centre, then the right, the left's mirror where the left reaches as
+// far; run by run where the levels at its nearest and farthest leave long runs.
 template <bool Wide, RampKind Kind>
 [[gnu::always_inline]] static inline void fillMirrored(const RampRows* rows, uint32_t row,
                                                        uint32_t first, uint32_t count,
                                                        unsigned char* __restrict out) {
     const size_t size = Wide ? 2 : 1;
     uint32_t half = rows->halfWidth, end = first + count;
-    double rowTerm =
-        axisTerm(Kind, relativeDistance(rows->halfHeight, lineDifference(rows->halfHeight, row)));
+    double rowTerm = lineTerm(Kind, rows->halfHeight, row);
     uint32_t near = first > half ? first - half : end > half ? 0 : half + 1 - end;
     uint32_t far = first < half ? half - first : 0;
     far = end - 1 > half + far ? end - 1 - half : far;
@@ -286,13 +249,10 @@ template <bool Wide, RampKind Kind>
 }
 
 // Columns first to first + count - 1 of a -lr row: linearLevel of each
-// without a division each. From one column to the next, col * maxval grows
-// by maxval, so its quotient by the divisor grows by maxval's quotient,
-// and by one more where the remainders carry: the same integers, exactly.
-// Where the divisor is at least four times maxval, the level holds for
-// runs of four columns or more, each ending where the remainder reaches
-// the divisor: a run is filled as one value (a memset, for one byte a
-// sample), for a division a run.
+// without a division each. From one column to the next col * maxval grows
+// by maxval, its quotient by maxval's and one more where the remainders
+// carry. Where the divisor is at least four times maxval, runs of four
+// columns or more, ending where the remainder reaches it, hold one level.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillLinear(const RampRequest* request, uint32_t first,
                                                      uint32_t count,
@@ -303,12 +263,12 @@ template <bool Wide>
     uint64_t level = product / divisor, rest = product % divisor;
     if (divisor >= 4 * maxval) {
         for (uint32_t col = 0; col < count;) {
-            // The columns until rest + n * maxval reaches the divisor.
-            uint64_t run = (divisor - rest + maxval - 1) / maxval;
+            // The columns until rest + n * maxval reaches the divisor: at
+            // least one, so that the loop ends within the part whatever the carry.
+            uint64_t run = (divisor - rest - 1) / maxval + 1;
             uint32_t n = run < count - col ? (uint32_t)run : count - col;
-            unsigned char* __restrict runBytes = out + (size_t)col * (Wide ? 2 : 1);
-            for (size_t i = 0; i < n; ++i)
-                pgm_putrawsample(runBytes, i, (gray)level, Wide);
+            size_t at = (size_t)col * (Wide ? 2 : 1);
+            fillRun<Wide>(out + at, n, (size_t)count * (Wide ? 2 : 1) - at, (gray)level);
             col += n;
             rest += n * maxval;
             if (rest >= divisor) {
@@ -330,11 +290,9 @@ template <bool Wide>
     }
 }
 
-// A part of a row of any kind as the raster's bytes, written once and
-// compiled for every code path. Each sample of -tb, the rectangle and the
-// ellipse goes through the same operations on the same operands as in
-// rampSample, and -lr's integers are rampSample's, so the paths agree
-// with it bit for bit.
+// A part of a row of any kind as the raster's bytes, compiled for every
+// code path. Each sample goes through rampSample's operations on the same
+// operands (or, for -lr, the same integers), so every path gives its bits.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillPartAs(const RampRows* rows, uint32_t row,
                                                      uint32_t first, uint32_t count,
@@ -371,9 +329,8 @@ uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
     case RAMP_LEFT_RIGHT:
         return last - row;
     case RAMP_TOP_BOTTOM: {
-        // The rows of row's level are those whose r * maxval lies in
-        // [level * d, (level + 1) * d), the last of them ((level + 1) * d
-        // - 1) / maxval, with d the divisor of linearLevel.
+        // The rows r of row's level have r * maxval in [level * d, (level +
+        // 1) * d), d linearLevel's divisor: the last ((level + 1) * d - 1) / maxval.
         uint64_t divisor = request->height > 1 ? request->height - 1 : 1;
         uint64_t level = linearLevel(row, request->maxval, request->height);
         uint64_t lastOfLevel = ((level + 1) * divisor - 1) / request->maxval;
@@ -410,9 +367,8 @@ bool rampWriteRow(FILE* file, const RampRows* rows, uint32_t row) {
 void rampWriteImage(FILE* file, const RampRequest* request) {
     RampRows rows;
     rampBeginImage(file, request, &rows);
-    // Rows, top to bottom: each run of equal rows is made once and then
-    // repeated, where the row went in one part; a row in parts is made
-    // again. The last row is height - 1, so row + repeats + 1 cannot wrap.
+    // Each run of equal rows is made once and repeated, where the row went in
+    // one part. The last row is height - 1, so row + repeats + 1 cannot wrap.
     for (uint32_t row = 0; row < request->height;) {
         uint32_t repeats = 0;
         if (rampWriteRow(file, &rows, row))
