@@ -116,7 +116,7 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
 // The ends of at most this many runs are found side by side; a part is made
 // run by run where it has RUN_COLUMNS columns a level or more.
 constexpr uint32_t CHUNK = 64;
-constexpr size_t RUN_COLUMNS = 8;
+constexpr size_t RUN_COLUMNS = 24;
 
 // The last distances in [near, far) at which the rule gives level, level +
 // step... (count of them, each reached at near, not at far): the rule solved
@@ -232,7 +232,7 @@ template <bool Wide, RampKind Kind>
     uint32_t far = first < half ? half - first : 0;
     far = end - 1 > half + far ? end - 1 - half : far;
     uint32_t runs = levelAt<Kind>(rows, rowTerm, near) - levelAt<Kind>(rows, rowTerm, far) + 1u;
-    bool byRuns = (size_t)runs * RUN_COLUMNS <= count;
+    bool byRuns = (size_t)runs * RUN_COLUMNS <= (size_t)far - near + 1;  // a side's columns
     if (first <= half) {
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
         fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, byRuns, out);
