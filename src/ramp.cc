@@ -113,8 +113,8 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
     return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The ends of at most this many runs are found side by side; a part is made
-// run by run where it has RUN_COLUMNS columns a level or more.
+// The ends of at most CHUNK runs are found side by side. A part is made run by run where a
+// side has RUN_COLUMNS columns a level or more, or, with no column table, a quarter of that.
 constexpr uint32_t CHUNK = 64;
 constexpr size_t RUN_COLUMNS = 24;
 
@@ -141,19 +141,23 @@ template <RampKind Kind>
         int32_t on =
             (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
         lasts[k] = (uint32_t)(int32_t)guess;
-        missed[k] = (at < wanted) | (on >= wanted);
+        missed[k] = (at < wanted) | (on >= wanted) << 1;  // 2: the end lies past the guess
         anyMissed |= missed[k];
     }
     for (uint32_t k = 0; anyMissed && k < count; ++k) {
-        gray wanted = (gray)(level + step * (int32_t)k);
-        for (uint32_t lowest = near, highest = far - 1; missed[k]; lasts[k] = lowest) {
-            uint32_t middle = lowest + (highest - lowest + 1) / 2;
-            if (levelAt<Kind>(rows, rowTerm, middle) >= wanted)
+        if (missed[k] == 0)
+            continue;
+        // The column beside the guess first (an exact tie leaves the end there), then halving.
+        bool past = missed[k] == 2;
+        uint32_t lowest = past ? lasts[k] + 1 : near, highest = past ? far - 1 : lasts[k] - 1;
+        for (uint32_t middle = past ? lowest + 1 : highest; lowest < highest;
+             middle = lowest + (highest - lowest + 1) / 2) {
+            if (levelAt<Kind>(rows, rowTerm, middle) >= (gray)(level + step * (int32_t)k))
                 lowest = middle;
             else
                 highest = middle - 1;
-            missed[k] = lowest < highest;
         }
+        lasts[k] = lowest;
     }
 }
 
@@ -184,8 +188,7 @@ template <bool Wide, RampKind Kind>
     size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
     double maxval = rows->request.maxval;
     ptrdiff_t step = outward ? 1 : -1;
-    // The side's first column, or as far left of the centre: inward the
-    // table is read on from it, outward back.
+    // The side's first column, or the one as far left: read on inward, back outward.
     uint32_t column = rows->halfWidth - (outward ? near : far);
     const double* __restrict terms =
         rows->columnTerm != nullptr ? rows->columnTerm + column : nullptr;
@@ -232,7 +235,8 @@ template <bool Wide, RampKind Kind>
     uint32_t far = first < half ? half - first : 0;
     far = end - 1 > half + far ? end - 1 - half : far;
     uint32_t runs = levelAt<Kind>(rows, rowTerm, near) - levelAt<Kind>(rows, rowTerm, far) + 1u;
-    bool byRuns = (size_t)runs * RUN_COLUMNS <= (size_t)far - near + 1;  // a side's columns
+    size_t columns = (rows->columnTerm != nullptr ? 1 : 4) * ((size_t)far - near + 1);  // a side's
+    bool byRuns = (size_t)runs * RUN_COLUMNS <= columns;
     if (first <= half) {
         uint32_t leftEnd = end < half + 1 ? end : half + 1;
         fillSide<Wide, Kind>(rows, rowTerm, half + 1 - leftEnd, half - first, false, byRuns, out);
@@ -257,8 +261,7 @@ template <bool Wide>
 [[gnu::always_inline]] static inline void fillLinear(const RampRequest* request, uint32_t first,
                                                      uint32_t count,
                                                      unsigned char* __restrict out) {
-    uint64_t maxval = request->maxval;
-    uint64_t divisor = request->width > 1 ? request->width - 1 : 1;
+    uint64_t maxval = request->maxval, divisor = request->width > 1 ? request->width - 1 : 1;
     uint64_t product = (uint64_t)first * maxval;
     uint64_t level = product / divisor, rest = product % divisor;
     if (divisor >= 4 * maxval) {
@@ -329,8 +332,7 @@ uint32_t rampRepeats(const RampRows* rows, uint32_t row) {
     case RAMP_LEFT_RIGHT:
         return last - row;
     case RAMP_TOP_BOTTOM: {
-        // The rows r of row's level have r * maxval in [level * d, (level +
-        // 1) * d), d linearLevel's divisor: the last ((level + 1) * d - 1) / maxval.
+        // row's level ends at the last r with r * maxval < (level + 1) * d, d linearLevel's.
         uint64_t divisor = request->height > 1 ? request->height - 1 : 1;
         uint64_t level = linearLevel(row, request->maxval, request->height);
         uint64_t lastOfLevel = ((level + 1) * divisor - 1) / request->maxval;
@@ -370,9 +372,7 @@ void rampWriteImage(FILE* file, const RampRequest* request) {
     // Each run of equal rows is made once and repeated, where the row went in
     // one part. The last row is height - 1, so row + repeats + 1 cannot wrap.
     for (uint32_t row = 0; row < request->height;) {
-        uint32_t repeats = 0;
-        if (rampWriteRow(file, &rows, row))
-            repeats = rampRepeats(&rows, row);
+        uint32_t repeats = rampWriteRow(file, &rows, row) ? rampRepeats(&rows, row) : 0;
         if (repeats > 0)
             pgm_repeatrow(file, repeats);
         row += repeats + 1;
