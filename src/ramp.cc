@@ -166,7 +166,7 @@ template <RampKind Kind>
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
                                                   size_t room, gray level) {
-    unsigned char sample[2];
+    unsigned char sample[2] = {};
     pgm_putrawsample(sample, 0, level, Wide);
     uint16_t pair;
     memcpy(&pair, sample, 2);
