@@ -7,10 +7,9 @@
 
 #include "cpupath.h"
 
-// The rectangle and ellipse samples are IEEE double arithmetic with every
-// operation rounded on its own, and the rounding shows in the output (the
-// 10x10 ellipse has 50 at row 1, column 3, where exact arithmetic gives
-// 51): doubles carried wider (the x87; the build selects SSE2 there) or
+// The rectangle and ellipse samples are IEEE double arithmetic with every operation rounded on its
+// own, and the rounding shows in the output (the 10x10 ellipse has 50 at row 1, column 3, where
+// exact arithmetic gives 51): doubles carried wider (the x87; the build selects SSE2 there) or
 // fused multiply-adds (the build passes -ffp-contract=off) give others.
 static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1, "doubles carried wider than double");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
@@ -96,15 +95,14 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
         rows->columnTerm[col] = lineTerm(request->kind, half, col);
 }
 
-// Along each side of the centre column, a mirrored ramp's sample is a
-// non-increasing function of the column's distance from the centre: every
-// operation from the distance to the sample is monotone, and rounding to
-// nearest keeps it so (the distance's conversion, its division by the
-// half-width, the square of a number not negative, the sum with the row's
-// term, the product with and the difference from maxval, the truncation,
-// the clamp at 0). So a side's columns of one level are one run, which ends
-// where the rule still gives its level and, one distance on, less: found by
-// evaluating the rule at those two, every sample of the run is the rule's.
+// Along each side of the centre column, a mirrored ramp's sample is a non-increasing
+// function of the column's distance from the centre: every operation from the distance to
+// the sample is monotone, and rounding to nearest keeps it so (the distance's conversion,
+// its division by the half-width, the square of a number not negative, the sum with the
+// row's term, the product with and the difference from maxval, the truncation, the clamp
+// at 0). So a side's columns of one level are one run, which ends where the rule still
+// gives its level and, one distance on, less: found by evaluating the rule at those two,
+// every sample of the run is the rule's.
 template <RampKind Kind>
 static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
     double columnTerm = rows->columnTerm != nullptr
@@ -116,7 +114,7 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
 // The ends of at most CHUNK runs are found side by side. A part is made run by run where a
 // side has RUN_COLUMNS columns a level or more, or, with no column table, a quarter of that.
 constexpr uint32_t CHUNK = 64;
-constexpr size_t RUN_COLUMNS = 24;
+constexpr size_t RUN_COLUMNS = 24, LONG_RUN_BYTES = 256;
 
 // The last distances in [near, far) at which the rule gives level, level +
 // step... (count of them, each reached at near, not at far): the rule solved
@@ -161,8 +159,9 @@ template <RampKind Kind>
     }
 }
 
-// Fills count samples at out with level, 32 bytes at a time while room (the
-// bytes the caller fills after them) holds them, then byte by byte.
+// Fills count samples at out with level: a one-byte run of LONG_RUN_BYTES or more by
+// memset, whose aligned stores then repay its call; the others 32 bytes at a time while
+// room (the bytes the caller fills after them) holds them, then byte by byte.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
                                                   size_t room, gray level) {
@@ -172,6 +171,8 @@ template <bool Wide>
     memcpy(&pair, sample, 2);
     uint64_t word = Wide ? pair * 0x0001000100010001u : sample[0] * 0x0101010101010101u;
     size_t bytes = count * (Wide ? 2 : 1), at = 0;
+    if (!Wide && bytes >= LONG_RUN_BYTES)
+        return (void)memset(out, sample[0], bytes);
     for (; at < bytes && at + 32 <= room; at += 32)
         for (size_t i = 0; i < 32; i += 8)
             memcpy(out + at + i, &word, 8);
@@ -252,11 +253,10 @@ template <bool Wide, RampKind Kind>
     fillSide<Wide, Kind>(rows, rowTerm, first - half, end - 1 - half, true, byRuns, out);
 }
 
-// Columns first to first + count - 1 of a -lr row: linearLevel of each
-// without a division each. From one column to the next col * maxval grows
-// by maxval, its quotient by maxval's and one more where the remainders
-// carry. Where the divisor is at least four times maxval, runs of four
-// columns or more, ending where the remainder reaches it, hold one level.
+// Columns first to first + count - 1 of a -lr row: linearLevel of each without a division each.
+// From one column to the next col * maxval grows by maxval, its quotient by maxval's and one more
+// where the remainders carry. Where the divisor is at least four times maxval, runs of four columns
+// or more, ending where the remainder reaches it, hold one level.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillLinear(const RampRequest* request, uint32_t first,
                                                      uint32_t count,
