@@ -22,10 +22,9 @@ static inline gray linearLevel(uint32_t pos, uint32_t maxval, uint32_t size) {
     return (gray)((uint64_t)pos * maxval / divisor);
 }
 
-// What a mirrored ramp makes of line pos against the centre line center:
-// its distance from it (the larger less the smaller, which cannot wrap)
-// relative to center, squared for the ellipse. A half-size of 0 means an
-// image one line across, whose only line is the centre: 0, not 0/0.
+// What a mirrored ramp makes of line pos against the centre line center: its distance from it (the
+// larger less the smaller, which cannot wrap) relative to center, squared for the ellipse. A
+// half-size of 0 means an image one line across, whose only line is the centre: 0, not 0/0.
 static inline double axisTerm(RampKind kind, double relative) {
     return kind == RAMP_ELLIPSE ? relative * relative : relative;
 }
@@ -42,11 +41,10 @@ static inline gray rectangleLevel(double y, double x, double maxval) {
     return (gray)(int32_t)(maxval - t * maxval);
 }
 
-// maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1. The
-// level is clamped at 0 rather than v at 1 (a vector maximum of int32s, not
-// a minimum of doubles), the same sample: where v > 1, v * maxval rounds to
-// at least maxval (rounding is monotone), so the level is at most 0, as for
-// v = 1. v is at most 2, so the int32 conversion cannot overflow.
+// maxval less v times maxval, where v = y*y + x*x counts as 1 beyond 1. The level is clamped at 0
+// rather than v at 1 (a vector maximum of int32s, not a minimum of doubles), the same sample: where
+// v > 1, v * maxval rounds to at least maxval (rounding is monotone), so the level is at most 0, as
+// for v = 1. v is at most 2, so the int32 conversion cannot overflow.
 static inline gray ellipseLevel(double yy, double xx, double maxval) {
     double v = yy + xx;
     int32_t level = (int32_t)(maxval - v * maxval);
@@ -135,6 +133,7 @@ template <RampKind Kind>
         guess = guess < low ? low : guess;
         guess = guess > high ? high : guess;
         guess = (double)(int32_t)guess;
+        // levelAt there and one on, its term computed (a table read would want a gather).
         int32_t at = (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, guess / half), maxval);
         int32_t on =
             (int32_t)mirroredLevel(Kind, rowTerm, axisTerm(Kind, (guess + 1) / half), maxval);
@@ -189,7 +188,8 @@ template <bool Wide, RampKind Kind>
     size_t count = (size_t)far - near + 1, bytes = count * (Wide ? 2 : 1);
     double maxval = rows->request.maxval;
     ptrdiff_t step = outward ? 1 : -1;
-    // The side's first column, or the one as far left: read on inward, back outward.
+    // levelAt's choice of term, made once for the side so that the loop vectorises: from the
+    // side's first column, or the one as far left, read on inward and back outward.
     uint32_t column = rows->halfWidth - (outward ? near : far);
     const double* __restrict terms =
         rows->columnTerm != nullptr ? rows->columnTerm + column : nullptr;

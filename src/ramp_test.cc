@@ -26,6 +26,12 @@ std::string image(RampKind kind, uint32_t width, uint32_t height, uint32_t maxva
     return text;
 }
 
+// Sample i of raw bytes of sampleBytes bytes a sample, the most significant first.
+gray sampleAt(const unsigned char* bytes, size_t i, size_t sampleBytes) {
+    size_t at = i * sampleBytes;
+    return sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
+}
+
 // The whole image as the fill makes it on the path in use, in the same form.
 std::string filledImage(RampKind kind, uint32_t width, uint32_t height, uint32_t maxval) {
     RampRequest request = {kind, width, height, maxval};
@@ -36,11 +42,11 @@ std::string filledImage(RampKind kind, uint32_t width, uint32_t height, uint32_t
     std::string text;
     for (uint32_t row = 0; row < height; ++row) {
         rampFillPart(&rows, row, 0, width, bytes.data());
-        for (uint32_t col = 0; col < width; ++col) {
-            size_t at = col * sampleBytes;
-            gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
-            text += (row > 0 && col == 0 ? " / " : col > 0 ? " " : "") + std::to_string(sample);
-        }
+        for (uint32_t col = 0; col < width; ++col)
+            text += (row > 0 && col == 0 ? " / "
+                     : col > 0           ? " "
+                                         : "") +
+                    std::to_string(sampleAt(bytes.data(), col, sampleBytes));
     }
     rampEndRows(&rows);
     return text;
@@ -138,52 +144,63 @@ TEST(RampSample, SingleSamples) {
     }
 }
 
-// Every row of the fill, on every path this processor has, against
-// rampSample sample by sample, with a guard of bytes after the row that
-// must stay as they were.
-void expectFilledRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
-    RampRows rows;
-    rampBeginRows(&request, &rows);
-    size_t sampleBytes = pgm_samplebytes(request.maxval);
-    size_t rowBytes = request.width * sampleBytes;
-    std::vector<unsigned char> bytes(rowBytes + 16);
+// Columns first to first + count - 1 of row, filled on path, against
+// rampSample sample by sample, with a guard of bytes after them that must
+// stay as they were: whether they match, a failure added where not.
+bool partMatches(CpuPath path, const RampRequest& request, const RampRows& rows, uint32_t row,
+                 uint32_t first, uint32_t count) {
+    pm_usepath(path);
+    size_t sampleBytes = pgm_samplebytes(request.maxval), partBytes = count * sampleBytes;
+    std::vector<unsigned char> bytes(partBytes + 16, 0xa5);
+    rampFillPart(&rows, row, first, count, bytes.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        gray sample = sampleAt(bytes.data(), i, sampleBytes);
+        gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, first + i);
+        if (sample != expected) {
+            ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", " << request.width
+                          << "x" << request.height << ", maxval " << request.maxval << ": row "
+                          << row << ", part of " << count << " from col " << first << ": col "
+                          << first + i << " is " << sample << ", not " << expected;
+            return false;
+        }
+    }
+    if (std::count(bytes.begin() + (ptrdiff_t)partBytes, bytes.end(), 0xa5) != 16) {
+        ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", " << request.width
+                      << " wide, maxval " << request.maxval << ": row " << row << ", part of "
+                      << count << " from col " << first << " wrote past its end";
+        return false;
+    }
+    return true;
+}
+
+// partMatches on every path this processor has, the path in use kept.
+bool partMatchesOnEveryPath(const RampRequest& request, const RampRows& rows, uint32_t row,
+                            uint32_t first, uint32_t count) {
+    CpuPath inUse = pm_cpupath();
+    bool matches = true;
     for (CpuPath path : ALL_PATHS) {
         if (!pm_pathavailable(path))
             continue;
-        pm_usepath(path);
-        for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
-            std::fill(bytes.begin(), bytes.end(), 0xa5);
-            rampFillPart(&rows, row, 0, request.width, bytes.data());
-            for (uint32_t col = 0; col < request.width; ++col) {
-                gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, col);
-                size_t at = col * sampleBytes;
-                gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
-                if (sample != expected) {
-                    ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
-                                  << request.width << "x" << request.height << ", maxval "
-                                  << request.maxval << ": row " << row << ", col " << col << " is "
-                                  << sample << ", not " << expected;
-                    rampEndRows(&rows);
-                    return;
-                }
-            }
-            if (std::count(bytes.begin() + (ptrdiff_t)rowBytes, bytes.end(), 0xa5) != 16) {
-                ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
-                              << request.width << " wide, maxval " << request.maxval << ": row "
-                              << row << " wrote past its end";
-                rampEndRows(&rows);
-                return;
-            }
-        }
+        matches = partMatches(path, request, rows, row, first, count) && matches;
     }
-    pm_usepath(pm_cpupath());
+    pm_usepath(inUse);
+    return matches;
+}
+
+// Rows of the fill, whole, on every path against rampSample.
+void expectFilledRowsMatch(const RampRequest& request, uint32_t firstRow, uint32_t rowCount) {
+    RampRows rows;
+    rampBeginRows(&request, &rows);
+    for (uint32_t row = firstRow; row < firstRow + rowCount; ++row)
+        if (!partMatchesOnEveryPath(request, rows, row, 0, request.width))
+            break;
     rampEndRows(&rows);
 }
 
 const RampKind KINDS[] = {RAMP_LEFT_RIGHT, RAMP_TOP_BOTTOM, RAMP_RECTANGLE, RAMP_ELLIPSE};
 
 TEST(FilledRows, MatchRampSampleOverManyShapes) {
-    // The widths about 16 and 32 cross the eight-byte steps of the mirror.
+    // The widths about 16 and 32 cross the fill's vector stores, of 16 and 32 bytes.
     const uint32_t sizes[] = {1,  2,  3,  4,  5,  7,  10,  12,  15, 16,
                               17, 18, 33, 34, 35, 64, 255, 300, 301};
     const uint32_t maxvals[] = {1, 2, 255, 256, 1000, 65535};
@@ -204,74 +221,17 @@ TEST(FilledRows, MatchRampSampleOnAVeryWideImage) {
         }
 }
 
-// Rows filled in parts of part samples, on every path, against rampSample
-// sample by sample, each part with a guard of bytes after it.
+// Rows filled in parts of part samples, on every path against rampSample.
 void expectPartsMatch(const RampRequest& request, uint32_t part, uint32_t firstRow,
                       uint32_t rowCount) {
     RampRows rows;
     rampBeginRows(&request, &rows);
-    size_t sampleBytes = pgm_samplebytes(request.maxval);
-    std::vector<unsigned char> bytes(part * sampleBytes + 16);
-    for (CpuPath path : ALL_PATHS) {
-        if (!pm_pathavailable(path))
-            continue;
-        pm_usepath(path);
-        for (uint32_t row = firstRow; row < firstRow + rowCount; ++row) {
-            for (uint32_t first = 0; first < request.width; first += part) {
-                uint32_t count = std::min(part, request.width - first);
-                std::fill(bytes.begin(), bytes.end(), 0xa5);
-                rampFillPart(&rows, row, first, count, bytes.data());
-                for (uint32_t i = 0; i < count; ++i) {
-                    gray expected =
-                        rampSample(&request, rows.halfWidth, rows.halfHeight, row, first + i);
-                    size_t at = i * sampleBytes;
-                    gray sample =
-                        sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
-                    if (sample != expected) {
-                        ADD_FAILURE()
-                            << "path " << path << ", kind " << request.kind << ", " << request.width
-                            << "x" << request.height << ", maxval " << request.maxval
-                            << ", parts of " << part << ": row " << row << ", col " << first + i
-                            << " is " << sample << ", not " << expected;
-                        rampEndRows(&rows);
-                        return;
-                    }
-                }
-                auto guard = bytes.begin() + (ptrdiff_t)(count * sampleBytes);
-                EXPECT_EQ(std::count(guard, guard + 16, 0xa5), 16)
-                    << "a part of row " << row << " from col " << first << " wrote past its end";
-            }
-        }
-    }
-    pm_usepath(pm_cpupath());
+    bool matches = true;
+    for (uint32_t row = firstRow; matches && row < firstRow + rowCount; ++row)
+        for (uint32_t first = 0; matches && first < request.width; first += part)
+            matches = partMatchesOnEveryPath(request, rows, row, first,
+                                             std::min(part, request.width - first));
     rampEndRows(&rows);
-}
-
-// One part of row, columns first to first + count - 1, on every path,
-// against rampSample.
-void expectPartMatches(const RampRequest& request, const RampRows& rows, uint32_t row,
-                       uint32_t first, uint32_t count) {
-    size_t sampleBytes = pgm_samplebytes(request.maxval);
-    std::vector<unsigned char> bytes(count * sampleBytes);
-    for (CpuPath path : ALL_PATHS) {
-        if (!pm_pathavailable(path))
-            continue;
-        pm_usepath(path);
-        rampFillPart(&rows, row, first, count, bytes.data());
-        for (uint32_t i = 0; i < count; ++i) {
-            size_t at = i * sampleBytes;
-            gray sample = sampleBytes == 1 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
-            gray expected = rampSample(&request, rows.halfWidth, rows.halfHeight, row, first + i);
-            if (sample != expected) {
-                ADD_FAILURE() << "path " << path << ", kind " << request.kind << ", "
-                              << request.width << " wide, maxval " << request.maxval << ", row "
-                              << row << ", part of " << count << " from col " << first << ": col "
-                              << first + i << " is " << sample << ", not " << expected;
-                break;
-            }
-        }
-    }
-    pm_usepath(pm_cpupath());
 }
 
 TEST(FilledParts, MatchRampSampleAboutThePartSize) {
@@ -335,8 +295,8 @@ TEST(FilledParts, RunsEndAtThePartsEdgesAndAtTheCentre) {
                         for (uint32_t edge : {start - 1, start, start + 1}) {
                             if (edge == 0 || edge >= width)
                                 continue;
-                            expectPartMatches(request, rows, row, 0, edge);
-                            expectPartMatches(request, rows, row, edge, width - edge);
+                            partMatchesOnEveryPath(request, rows, row, 0, edge);
+                            partMatchesOnEveryPath(request, rows, row, edge, width - edge);
                         }
                 rampEndRows(&rows);
             }
@@ -351,18 +311,8 @@ TEST(FilledParts, MatchRampSampleOnTheWidestRow) {
             RampRows rows;
             rampBeginRows(&request, &rows);
             EXPECT_EQ(rows.columnTerm, nullptr);
-            for (uint32_t first : {0u, 2147483647u - 100, 4294967295u - 1000}) {
-                std::vector<unsigned char> bytes(2000);
-                rampFillPart(&rows, 1, first, 1000, bytes.data());
-                for (uint32_t i = 0; i < 1000; ++i) {
-                    size_t at = i * pgm_samplebytes(maxval);
-                    gray sample =
-                        maxval == 255 ? bytes[at] : (gray)(bytes[at] << 8 | bytes[at + 1]);
-                    ASSERT_EQ(sample,
-                              rampSample(&request, rows.halfWidth, rows.halfHeight, 1, first + i))
-                        << "kind " << kind << ", maxval " << maxval << ", col " << first + i;
-                }
-            }
+            for (uint32_t first : {0u, 2147483647u - 100, 4294967295u - 1000})
+                partMatchesOnEveryPath(request, rows, 1, first, 1000);
             rampEndRows(&rows);
         }
 }
