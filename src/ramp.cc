@@ -109,8 +109,8 @@ static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distan
     return mirroredLevel(Kind, rowTerm, columnTerm, rows->request.maxval);
 }
 
-// The ends of at most CHUNK runs, an 8-bit side's all, are found side by side. A part is made
-// run by run where a side has RUN_COLUMNS columns a level or more (a quarter with no table).
+// The ends of at most CHUNK runs (as many as an 8-bit side has) are found side by side. A part
+// is made by runs where a side has RUN_COLUMNS columns a level or more (a quarter if no table).
 constexpr uint32_t CHUNK = 256;
 constexpr size_t RUN_COLUMNS = 24, LONG_RUN_BYTES = 256;
 
