@@ -93,14 +93,13 @@ void rampBeginRows(const RampRequest* request, RampRows* rows) {
         rows->columnTerm[col] = lineTerm(request->kind, half, col);
 }
 
-// Along each side of the centre column, a mirrored ramp's sample is a non-increasing
-// function of the column's distance from the centre: every operation from the distance to
-// the sample is monotone, and rounding to nearest keeps it so (the distance's conversion,
-// its division by the half-width, the square of a number not negative, the sum with the
-// row's term, the product with and the difference from maxval, the truncation, the clamp
-// at 0). So a side's columns of one level are one run, which ends where the rule still
-// gives its level and, one distance on, less: found by evaluating the rule at those two,
-// every sample of the run is the rule's.
+// Along each side of the centre column, a mirrored ramp's sample is a non-increasing function of
+// the column's distance from the centre: every operation from the distance to the sample is
+// monotone, and rounding to nearest keeps it so (the distance's conversion, its division by the
+// half-width, the square of a number not negative, the sum with the row's term, the product with
+// and the difference from maxval, the truncation, the clamp at 0). So a side's columns of one level
+// are one run, which ends where the rule still gives its level and, one distance on, less: found by
+// evaluating the rule at those two, every sample of the run is the rule's.
 template <RampKind Kind>
 static inline gray levelAt(const RampRows* rows, double rowTerm, uint32_t distance) {
     double columnTerm = rows->columnTerm != nullptr
@@ -160,7 +159,7 @@ template <RampKind Kind>
 
 // Fills count samples at out with level: a one-byte run of LONG_RUN_BYTES or more by
 // memset, whose aligned stores then repay its call; the others 32 bytes at a time while
-// room (the bytes the caller fills after them) holds them, then byte by byte.
+// room (its bytes and those the caller fills after them) holds them, then byte by byte.
 template <bool Wide>
 [[gnu::always_inline]] static inline void fillRun(unsigned char* __restrict out, size_t count,
                                                   size_t room, gray level) {
@@ -219,7 +218,8 @@ template <bool Wide, RampKind Kind>
             start = next;
         }
     }
-    fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, 0, level);
+    // A 16-bit last run, never a memset and up to a part long, goes 32 bytes at a time in itself.
+    fillRun<Wide>(out + start * (Wide ? 2 : 1), count - start, Wide ? bytes - start * 2 : 0, level);
 }
 
 // Columns first to first + count - 1 of a mirrored ramp's row: the left side
