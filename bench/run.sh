@@ -22,6 +22,10 @@
 #   w. the pipe widening: a build that leaves the pipe as it is
 #      (TAVRO_PIPE_BYTES=0) against the program, small images and large
 #      ones, into `cat` in each placement.
+#   s. what the time spent making each block costs a pipe: writeloop
+#      busy for a while before each block, and the rectangle and the
+#      ellipse at 20000x20000, against writeloop busy for none, into `cat`
+#      on one core and on two.
 #   r. wide rows, made and written in parts: -lr, -rectangle and -ellipse
 #      in rows of WIDE_WIDTHS samples (default 10^6 to 10^9), 8 and 16
 #      bits, binary and plain, against `head -c` of as many bytes, into
@@ -63,7 +67,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-11}
 each=${EACH:-50}
-sections=${SECTIONS:-12345678pbwr}
+sections=${SECTIONS:-12345678pbwsr}
 blocks=${BLOCKS:-32 64 128 256}
 blockBase=${BLOCK_BASE:-64}
 wideWidths=${WIDE_WIDTHS:-1000000 10000000 100000000 1000000000}
@@ -497,6 +501,35 @@ for placement in "${placements[@]}"; do
     repeat=$(repeatFor "$(once "$(piped "$placement" "$cmd")")")
     rounds "$runs" "$repeat" "$(piped "$placement" "$cmd")" "$(piped "$placement" "$PWD/build/bench-unwidened/grayramp $args")"
     printf '%-17s %-22s %11s %9s %9s %16s\n' "$(placeName "$placement")" "$args" "$bytes" "$(seconds 0)" "$(seconds 1)" "$(paired 1 0)"
+  done
+done
+fi
+
+if want s; then
+echo
+# On one core a reader that is woken at every block takes the core from a
+# writer that has had more of it, as a writer that makes its blocks has:
+# the busy writers show what each microsecond of a block's making costs,
+# the program's rows where it stands among them.
+busyTimes="500 1000 1500 2000 2500 3000 3500"
+echo "s. a block's making: seconds of writeloop busy for none before each 64 KiB block, and each command's / those (below 1 is faster), ${size}x${size}, paired"
+printf '%-17s %-34s %10s %16s\n' placement command seconds "/ busy for none"
+bytes=$(imageBytes "$size" 255)
+for placement in "${placements[@]:0:2}"; do
+  commands=("$(piped "$placement" "$loop $bytes")")
+  names=()
+  for ns in $busyTimes; do
+    commands+=("$(piped "$placement" "$loop $bytes $ns")")
+    names+=("writeloop, busy $ns ns a block")
+  done
+  for ramp in rectangle ellipse; do
+    commands+=("$(piped "$placement" "$exe -$ramp $size $size")")
+    names+=("grayramp -$ramp")
+  done
+  rounds "$runs" 1 "${commands[@]}"
+  printf '%-17s %-34s %10s %16s\n' "$(placeName "$placement")" "writeloop, busy for none" "$(seconds 0)" 1
+  for i in "${!names[@]}"; do
+    printf '%-17s %-34s %10s %16s\n' "$(placeName "$placement")" "${names[i]}" "$(seconds $((i + 1)))" "$(paired $((i + 1)) 0)"
   done
 done
 fi
