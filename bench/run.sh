@@ -514,7 +514,8 @@ echo
 busyTimes="500 1000 1500 2000 2500 3000 3500"
 echo "s. a block's making: seconds of writeloop busy for none before each 64 KiB block, and each command's / those (below 1 is faster), ${size}x${size}, paired"
 printf '%-17s %-34s %10s %16s\n' placement command seconds "/ busy for none"
-bytes=$(imageBytes "$size" 255)
+maxval=255
+bytes=$(imageBytes "$size" "$maxval")
 for placement in "${placements[@]:0:2}"; do
   commands=("$(piped "$placement" "$loop $bytes")")
   names=()
@@ -523,7 +524,7 @@ for placement in "${placements[@]:0:2}"; do
     names+=("writeloop, busy $ns ns a block")
   done
   for ramp in rectangle ellipse; do
-    commands+=("$(piped "$placement" "$exe -$ramp $size $size")")
+    commands+=("$(piped "$placement" "$exe -$ramp -maxval $maxval $size $size")")
     names+=("grayramp -$ramp")
   done
   rounds "$runs" 1 "${commands[@]}"
